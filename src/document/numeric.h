@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace zd {
+
+// Truncation toward zero of a double to a 32-bit integer, defined for every double: a plain cast of an
+// out-of-range value is undefined behaviour, and far-off points or huge map coordinates do reach here.
+// Out-of-range values saturate, NaN gives 0.
+inline int32_t truncToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace zd

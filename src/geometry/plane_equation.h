@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "document/document.h"
+
+namespace zd {
+
+// Sets invalid and, when the three points span a plane, the unit normal and the distance.
+void computePlaneEquation(Plane& plane);
+
+// 0, 1 or 2 for the axis of the component of largest magnitude (ties to the lower axis); -1 when no
+// component is greater than 0 in magnitude.
+int32_t dominantAxisOf(Vec3 v);
+
+// The normal rescaled so that its smallest non-zero component becomes +1 or -1.
+void computeAxisNormal(Plane& plane);
+
+// Mean of the polygon's corners, or points[0] when the plane has no usable polygon.
+void computeCenter(Plane& plane);
+
+}  // namespace zd

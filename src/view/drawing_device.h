@@ -1,0 +1,52 @@
+#pragma once
+
+// The drawing calls the editor needs from a window's surface, in device pixels (x right, y down). The core
+// draws only through this interface; the Qt layer implements it on a QImage, and tests record the calls.
+
+#include <cstdint>
+#include <string>
+
+namespace zd {
+
+// A colour as the editor's pen table writes it: blue in bits 16-23, green in 8-15, red in 0-7.
+using ColorRef = uint32_t;
+
+constexpr ColorRef makeColorRef(uint32_t red, uint32_t green, uint32_t blue) {
+    return (blue << 16) | (green << 8) | red;
+}
+constexpr uint32_t redOf(ColorRef color) { return color & 0xFF; }
+constexpr uint32_t greenOf(ColorRef color) { return (color >> 8) & 0xFF; }
+constexpr uint32_t blueOf(ColorRef color) { return (color >> 16) & 0xFF; }
+
+enum class StockPen { White, Black, Null };
+
+struct DevicePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class DrawingDevice {
+public:
+    virtual ~DrawingDevice() = default;
+
+    // A solid pen one pixel wide in that colour; figures are drawn inside their bounding box.
+    virtual void selectColorPen(ColorRef color) = 0;
+    virtual void selectStockPen(StockPen pen) = 0;
+    // The hollow brush: ellipses are outlines only.
+    virtual void selectHollowBrush() = 0;
+
+    virtual void moveTo(int32_t x, int32_t y) = 0;
+    // A line from the current position to (x, y), which becomes the current position; the end pixel is not
+    // drawn.
+    virtual void lineTo(int32_t x, int32_t y) = 0;
+    // The outline of the ellipse inscribed in the box [left, right) x [top, bottom).
+    virtual void ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    virtual void polyline(const DevicePoint* points, int32_t count) = 0;
+
+    virtual void setTextColor(ColorRef color) = 0;
+    virtual void setTransparentBackground() = 0;
+    // The text with its top-left corner at (x, y), in the current text colour.
+    virtual void textOut(int32_t x, int32_t y, const std::string& text) = 0;
+};
+
+}  // namespace zd

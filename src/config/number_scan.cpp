@@ -1,0 +1,112 @@
+#include "config/number_scan.h"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace zd {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void skipSpace(std::string_view text, std::size_t& pos) {
+    while (pos < text.size() && isScanSpace(text[pos])) ++pos;
+}
+
+// Skips an optional sign and reports whether it was a minus.
+bool skipSign(std::string_view text, std::size_t& pos) {
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
+    return false;
+}
+
+// from_chars leaves the value alone when it is out of range, where the C library gives an infinity for
+// an overflow and 0 for an underflow; the position of the first significant digit plus the exponent tells
+// which of the two it was.
+bool overflowed(std::string_view number, bool hex) {
+    const auto isNumberDigit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+    std::size_t i = 0;
+    bool seenNonZero = false;
+    long long integerDigits = 0;
+    for (; i < number.size() && isNumberDigit(number[i]); ++i) {
+        if (!seenNonZero && number[i] == '0') continue;
+        seenNonZero = true;
+        ++integerDigits;
+    }
+    long long fractionZeros = 0;
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && isNumberDigit(number[i]); ++i) {
+            if (seenNonZero) continue;
+            if (number[i] == '0') ++fractionZeros;
+            else seenNonZero = true;
+        }
+    }
+    long long exponent = 0;
+    const char mark = hex ? 'p' : 'e';
+    if (i < number.size() && (number[i] == mark || number[i] == mark - 'a' + 'A')) {
+        ++i;
+        const bool negative = skipSign(number, i);
+        for (; i < number.size() && isDigit(number[i]); ++i)
+            if (exponent < 1000000000) exponent = exponent * 10 + (number[i] - '0');
+        if (negative) exponent = -exponent;
+    }
+    const long long digitScale = hex ? 4 : 1;
+    return (integerDigits > 0 ? integerDigits : -fractionZeros) * digitScale + exponent > 0;
+}
+
+}  // namespace
+
+bool isScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
+    skipSpace(text, pos);
+    const bool negative = skipSign(text, pos);
+    // from_chars takes a minus of its own, which would let "--5" through.
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) return false;
+    const char* const end = text.data() + text.size();
+    const char* const start = text.data() + pos;
+    double result = 0;
+    std::from_chars_result parsed{start, std::errc::invalid_argument};
+    bool hex = false;
+    if (end - start > 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
+        parsed = std::from_chars(start + 2, end, result, std::chars_format::hex);
+        hex = parsed.ec != std::errc::invalid_argument;
+    }
+    if (!hex) parsed = std::from_chars(start, end, result, std::chars_format::general);
+    if (parsed.ec == std::errc::invalid_argument) return false;
+    if (parsed.ec == std::errc::result_out_of_range) {
+        const char* const digits = hex ? start + 2 : start;
+        const bool tooLarge = overflowed(std::string_view(digits, static_cast<std::size_t>(parsed.ptr - digits)), hex);
+        result = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    pos = static_cast<std::size_t>(parsed.ptr - text.data());
+    value = negative ? -result : result;
+    return true;
+}
+
+bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value) {
+    skipSpace(text, pos);
+    const bool negative = skipSign(text, pos);
+    if (pos >= text.size() || !isDigit(text[pos])) return false;
+    // The magnitude stops growing once it is past the int32_t range, so it cannot overflow.
+    constexpr long long kLimit = -static_cast<long long>(std::numeric_limits<int32_t>::min());
+    long long magnitude = 0;
+    for (; pos < text.size() && isDigit(text[pos]); ++pos)
+        if (magnitude <= kLimit) magnitude = magnitude * 10 + (text[pos] - '0');
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<int32_t>::max()) signedValue = std::numeric_limits<int32_t>::max();
+    if (signedValue < std::numeric_limits<int32_t>::min()) signedValue = std::numeric_limits<int32_t>::min();
+    value = static_cast<int32_t>(signedValue);
+    return true;
+}
+
+int32_t leadingInt32(std::string_view text) {
+    std::size_t pos = 0;
+    int32_t value = 0;
+    return scanInt32(text, pos, value) ? value : 0;
+}
+
+}  // namespace zd

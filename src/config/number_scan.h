@@ -1,0 +1,29 @@
+#pragma once
+
+// Number reading with the C library's formatted-input rules but without its locale: the Qt application sets
+// the locale from the environment, and a decimal comma must never change how a map or "zd.cfg" reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zd {
+
+// The white space of the "C" locale: blank, tab, line feed, vertical tab, form feed, carriage return.
+bool isScanSpace(char c);
+
+// Reads one real number from text[pos...] as "%lf" / "%lg" does: leading white space, an optional sign,
+// then a decimal or hexadecimal number, "inf", "infinity" or "nan". On success pos moves past the number;
+// an out-of-range number becomes an infinity or 0. On failure value is untouched and pos moves past the
+// white space and any sign, which is what a stream read consumes before it gives up.
+bool scanDouble(std::string_view text, std::size_t& pos, double& value);
+
+// Reads one decimal integer as "%ld" does, saturating at the bounds of int32_t. Same pos rules as
+// scanDouble.
+bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value);
+
+// The decimal integer at the start of the text (white space skipped, optional sign, digits up to the first
+// other character), 0 when there are none; saturates at the bounds of int32_t.
+int32_t leadingInt32(std::string_view text);
+
+}  // namespace zd

@@ -1,0 +1,59 @@
+#include "geometry/entity_refresh.h"
+
+#include <string_view>
+
+#include "config/configuration.h"
+#include "config/number_scan.h"
+
+namespace zd {
+namespace {
+
+constexpr double kOriginStart = 200000.0;
+
+const std::string* findValue(const Entity& entity, std::string_view key) {
+    for (const KeyValue& pair : entity.keyValues)
+        if (pair.key == key) return &pair.value;
+    return nullptr;
+}
+
+// "%lg %lg %lg": the first component that does not convert ends the reading, the rest keep their values.
+void readOrigin(std::string_view text, Vec3& origin) {
+    std::size_t pos = 0;
+    double* const components[3] = {&origin.x, &origin.y, &origin.z};
+    for (double* component : components)
+        if (!scanDouble(text, pos, *component)) return;
+}
+
+}  // namespace
+
+void refreshEntity(MapDocument& document, int32_t entityIndex) {
+    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
+    entity.entityBoxIndex = -1;
+    const std::string* const className = findValue(entity, "classname");
+    const std::string* const spawnflags = findValue(entity, "spawnflags");
+    const int32_t flags = spawnflags != nullptr ? leadingInt32(*spawnflags) : 0;
+    if (className != nullptr) {
+        const std::vector<EntityBox>& boxes = configuration.entityBoxes;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            // Any non-zero spawnflags take the class's first box, whatever flags that box was written for.
+            if (boxes[i].className == *className && (boxes[i].spawnflags == flags || flags != 0)) {
+                entity.entityBoxIndex = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
+    if (const std::string* const origin = findValue(entity, "origin")) {
+        readOrigin(*origin, entity.origin);
+    } else if (entity.brushCount > 0) {
+        entity.origin = Vec3{kOriginStart, kOriginStart, kOriginStart};
+        for (const Brush& brush : entity.brushes) {
+            if (brush.mins.x < entity.origin.x) entity.origin.x = brush.mins.x;
+            if (brush.mins.y < entity.origin.y) entity.origin.y = brush.mins.y;
+            if (brush.mins.z < entity.origin.z) entity.origin.z = brush.mins.z;
+        }
+    } else {
+        entity.origin = Vec3{0, 0, 0};
+    }
+}
+
+}  // namespace zd

@@ -1,0 +1,75 @@
+#include "geometry/moves.h"
+
+#include <charconv>
+#include <string>
+
+#include "document/numeric.h"
+#include "document/record_ops.h"
+#include "geometry/brush_rebuild.h"
+#include "geometry/entity_refresh.h"
+#include "geometry/index_checks.h"
+
+namespace zd {
+namespace {
+
+// The difference is stored before the target is added, so a point comes back bit for bit only where the
+// arithmetic allows it; keeping the two steps apart keeps that order visible.
+Vec3 translated(Vec3 point, Vec3 from, Vec3 to) {
+    const Vec3 relative = point - from;
+    return relative + to;
+}
+
+void appendInteger(std::string& text, int32_t value) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, double y, double z) {
+    if (!hasEntity(document, entityIndex)) return;
+    std::string* value = findKeyValue(document, entityIndex, "origin");
+    if (value == nullptr) return;
+    document.entities[entityIndex].origin = Vec3{x, y, z};
+    // Formatted without the C locale: the application sets the locale from the environment.
+    std::string text;
+    appendInteger(text, truncToInt32(x));
+    text += ' ';
+    appendInteger(text, truncToInt32(y));
+    text += ' ';
+    appendInteger(text, truncToInt32(z));
+    *value = text;
+}
+
+void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y, double z) {
+    if (!hasBrush(document, entityIndex, brushIndex)) return;
+    Brush& brush = document.entities[entityIndex].brushes[brushIndex];
+    const Vec3 from = brush.mins;
+    const Vec3 to{x, y, z};
+    for (Plane& plane : brush.planes) {
+        for (Vec3& point : plane.points) point = translated(point, from, to);
+        for (Vec3& point : plane.polygon) point = translated(point, from, to);
+        plane.center = translated(plane.center, from, to);
+    }
+    for (Vec3& vertex : brush.vertices) vertex = translated(vertex, from, to);
+    for (Edge& edge : brush.edges) {
+        edge.start = translated(edge.start, from, to);
+        edge.end = translated(edge.end, from, to);
+    }
+    brush.mins = to;
+    refreshEntity(document, entityIndex);
+}
+
+void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex, double x,
+                 double y, double z) {
+    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
+    Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    const Vec3 to{x, y, z};
+    for (Vec3& point : plane.points) point = translated(point, plane.dragAnchor, to);
+    plane.dragAnchor = to;
+    rebuildBrush(document, entityIndex, brushIndex);
+    refreshEntity(document, entityIndex);
+}
+
+}  // namespace zd

@@ -1,0 +1,51 @@
+#include "geometry/plane_from_normal.h"
+
+#include <cmath>
+
+#include "geometry/brush_rebuild.h"
+#include "geometry/entity_refresh.h"
+#include "geometry/index_checks.h"
+#include "geometry/plane_equation.h"
+
+namespace zd {
+namespace {
+
+constexpr double kPointSpacing = 64.0;
+
+double component(Vec3 v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+}  // namespace
+
+void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
+                        double nx, double ny, double nz, int32_t pointIndex) {
+    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
+    Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+
+    const bool usePolygon = plane.invalid == 0 && plane.polygonCount >= 1;
+    // A polygon index past the corners names no point: nothing is re-laid.
+    if (usePolygon && (pointIndex < 0 || pointIndex >= plane.polygonCount)) return;
+    const Vec3 base = usePolygon ? plane.polygon[pointIndex] : plane.points[0];
+
+    const Vec3 typed{nx, ny, nz};
+    const int32_t axis = dominantAxisOf(typed);
+    plane.dominantAxis = axis;
+    if (axis == -1) {
+        // The points stay, so the next rebuild brings the face back as it was.
+        plane.invalid = 1;
+        return;
+    }
+    const double magnitude = std::fabs(component(typed, axis));
+    const Vec3 normal{nx / magnitude, ny / magnitude, nz / magnitude};
+    const Vec3 up = axis == 2 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
+    // Neither direction is normalised: (v x r) is |r|^2 times the normal, and only the direction counts.
+    const Vec3 r = cross(up, normal);
+    const Vec3 v = cross(r, normal);
+
+    plane.points[0] = base;
+    plane.points[1] = base + r * kPointSpacing;
+    plane.points[2] = base + v * kPointSpacing;
+    rebuildBrush(document, entityIndex, brushIndex);
+    refreshEntity(document, entityIndex);
+}
+
+}  // namespace zd

@@ -1,0 +1,230 @@
+#include "selection/picking.h"
+
+#include <cmath>
+
+#include "document/numeric.h"
+#include "document/record_ops.h"
+#include "geometry/index_checks.h"
+#include "geometry/plane_from_normal.h"
+#include "view/projection.h"
+
+namespace zd {
+namespace {
+
+// Larger than any distance a 32-bit pixel position can give, so the first visible candidate always wins.
+constexpr double kNoCandidate = 20000000000.0;
+// A brush entity's handle sits this many pixels left of and below its origin, so that it does not hide the
+// cross of a brush whose mins lie on the origin.
+constexpr int64_t kBrushEntityShift = 4;
+
+// The nearest candidate so far under the shared rule: the nearest handle on the screen, then the one nearer
+// to the camera; at equal distance and depth the earlier stays.
+struct Search {
+    const View& view;
+    int32_t mx;
+    int32_t my;
+    double eyeDepth;
+    double best = kNoCandidate;
+    double bestDepth = 0.0;
+
+    Search(const View& v, int32_t x, int32_t y) : view(v), mx(x), my(y), eyeDepth(toView(v.eye, v).z) {}
+
+    bool found() const { return best != kNoCandidate; }
+
+    // True when the candidate becomes the best. winsTies lets a candidate at exactly the best distance win
+    // whatever its depth.
+    bool offer(Vec3 handle, Vec3 depthPoint, bool shifted, bool winsTies = false) {
+        Vec3 screen;
+        if (!projectPoint(toView(handle, view), view, screen)) return false;
+        // The differences are taken in 64 bits and squared as doubles: a handle far off screen can project to
+        // any 32-bit pixel position.
+        int64_t x = truncToInt32(screen.x);
+        int64_t y = truncToInt32(screen.y);
+        if (shifted) {
+            x -= kBrushEntityShift;
+            y -= kBrushEntityShift;
+        }
+        const double dx = static_cast<double>(x - mx);
+        const double dy = static_cast<double>(y - my);
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double depth = toView(depthPoint, view).z;
+        if (!(depth < eyeDepth)) return false;
+        if (d < best || (d == best && (depth > bestDepth || winsTies))) {
+            best = d;
+            bestDepth = depth;
+            return true;
+        }
+        return false;
+    }
+};
+
+// The first selection item of one of two kinds, or -1.
+int32_t focusIndex(const MapDocument& document, int32_t kindA, int32_t kindB) {
+    for (int32_t i = 0; i < document.selectionCount; ++i)
+        if (document.selection[i].kind == kindA || document.selection[i].kind == kindB) return i;
+    return -1;
+}
+
+// The focused face of the point picks: the first face or point item, when it still names a plane.
+bool planeFocus(const MapDocument& document, SelectionItem& focus) {
+    const int32_t i = focusIndex(document, KindPlane, KindPoint);
+    if (i < 0) return false;
+    focus = document.selection[i];
+    return hasPlane(document, focus.entityIndex, focus.brushIndex, focus.planeIndex);
+}
+
+void replaceSelection(MapDocument& document, const SelectionItem& hit) {
+    clearSelection(document);
+    const int32_t i = appendSelectionItem(document);
+    SelectionItem& item = document.selection[i];
+    item.kind = hit.kind;
+    item.entityIndex = hit.entityIndex;
+    item.brushIndex = hit.brushIndex;
+    item.planeIndex = hit.planeIndex;
+    item.pointIndex = hit.pointIndex;
+}
+
+SelectionItem makeItem(int32_t kind, int32_t entityIndex, int32_t brushIndex = 0, int32_t planeIndex = 0,
+                       int32_t pointIndex = 0) {
+    SelectionItem item = defaultSelectionItem;
+    item.kind = kind;
+    item.entityIndex = entityIndex;
+    item.brushIndex = brushIndex;
+    item.planeIndex = planeIndex;
+    item.pointIndex = pointIndex;
+    return item;
+}
+
+void stepPlanes(MapDocument& document, int32_t step) {
+    if (document.selectionCount == 1 && document.selection[0].kind == KindBrush) {
+        document.selection[0].kind = KindPlane;
+        document.selection[0].planeIndex = 0;
+        return;
+    }
+    for (int32_t i = 0; i < document.selectionCount; ++i) {
+        SelectionItem& item = document.selection[i];
+        if (item.kind != KindPlane || !hasBrush(document, item.entityIndex, item.brushIndex)) continue;
+        const int32_t planeCount = document.entities[item.entityIndex].brushes[item.brushIndex].planeCount;
+        item.planeIndex += step;
+        if (step < 0 && item.planeIndex < 0) item.planeIndex = planeCount - 1;
+        if (step > 0 && item.planeIndex > planeCount - 1) item.planeIndex = 0;
+    }
+}
+
+}  // namespace
+
+SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    Search search(view, mx, my);
+    SelectionItem result = defaultSelectionItem;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const Entity& entity = document.entities[e];
+        for (int32_t b = 0; b < entity.brushCount; ++b) {
+            const Vec3 mins = entity.brushes[b].mins;
+            if (search.offer(mins, mins, false)) result = makeItem(KindBrush, e, b);
+        }
+        if (search.offer(entity.origin, entity.origin, entity.brushCount > 0)) result = makeItem(KindEntity, e);
+    }
+    if (!search.found()) result.kind = KindNone;
+    return result;
+}
+
+void toggleEntityOrBrush(MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    const SelectionItem hit = pickEntityOrBrush(document, view, mx, my);
+    if (hit.kind == KindNone) return;
+    for (int32_t i = 0; i < document.selectionCount; ++i) {
+        const SelectionItem& item = document.selection[i];
+        const bool same = item.kind == hit.kind && item.entityIndex == hit.entityIndex &&
+                          (hit.kind == KindEntity || item.brushIndex == hit.brushIndex);
+        if (same) {
+            // The last item takes the freed place; the order of the rest is not kept.
+            removeElement(document.selection, document.selectionCount, i);
+            return;
+        }
+    }
+    const int32_t i = appendSelectionItem(document);
+    document.selection[i] = makeItem(hit.kind, hit.entityIndex, hit.brushIndex);
+}
+
+SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    const int32_t focus = focusIndex(document, KindBrush, KindPlane);
+    const int32_t focusEntity = focus >= 0 ? document.selection[focus].entityIndex : -1;
+    const int32_t focusBrush = focus >= 0 ? document.selection[focus].brushIndex : -1;
+    Search search(view, mx, my);
+    SelectionItem result = defaultSelectionItem;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const Entity& entity = document.entities[e];
+        for (int32_t b = 0; b < entity.brushCount; ++b) {
+            const Brush& brush = entity.brushes[b];
+            const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
+            for (int32_t p = 0; p < brush.planeCount; ++p) {
+                const Vec3 center = brush.planes[p].center;
+                if (search.offer(center, center, false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);
+            }
+        }
+    }
+    if (!search.found()) result.kind = KindNone;
+    return result;
+}
+
+void selectPlane(MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    const SelectionItem hit = pickPlane(document, view, mx, my);
+    if (hit.kind == KindNone) return;
+    replaceSelection(document, hit);
+}
+
+SelectionItem pickPlanePoint(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    SelectionItem result = defaultSelectionItem;
+    SelectionItem focus;
+    if (!planeFocus(document, focus)) return result;
+    const Plane& plane = document.entities[focus.entityIndex].brushes[focus.brushIndex].planes[focus.planeIndex];
+    Search search(view, mx, my);
+    for (int32_t k = 0; k < 3; ++k)
+        if (search.offer(plane.points[k], plane.center, false))
+            result = makeItem(KindPoint, focus.entityIndex, focus.brushIndex, focus.planeIndex, k);
+    if (!search.found()) result.kind = KindNone;
+    return result;
+}
+
+void selectPlanePoint(MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    SelectionItem hit = pickPlanePoint(document, view, mx, my);
+    if (hit.kind == KindNone) return;
+    if (document.selectionCount > 0) {
+        const SelectionItem& first = document.selection[0];
+        if (first.kind == KindPoint && first.entityIndex == hit.entityIndex &&
+            first.brushIndex == hit.brushIndex && first.planeIndex == hit.planeIndex &&
+            first.pointIndex == hit.pointIndex) {
+            // Picking the selected point again goes back to its face.
+            hit.kind = KindPlane;
+            hit.pointIndex = 0;
+        }
+    }
+    replaceSelection(document, hit);
+}
+
+void snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    SelectionItem focus;
+    if (!planeFocus(document, focus)) return;
+    const Plane& plane = document.entities[focus.entityIndex].brushes[focus.brushIndex].planes[focus.planeIndex];
+    Search search(view, mx, my);
+    int32_t corner = -1;
+    for (int32_t i = 0; i < plane.polygonCount; ++i)
+        if (search.offer(plane.polygon[i], plane.center, false)) corner = i;
+    if (corner < 0) return;
+    const Vec3 normal = plane.axisNormal;
+    setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,
+                       normal.z, corner);
+}
+
+void previousPlane(MapDocument& document) { stepPlanes(document, -1); }
+
+void nextPlane(MapDocument& document) { stepPlanes(document, +1); }
+
+int32_t selectionKind(const MapDocument& document) {
+    if (document.selectionCount == 0) return KindNone;
+    const int32_t kind = document.selection[0].kind;
+    for (int32_t i = 1; i < document.selectionCount; ++i)
+        if (document.selection[i].kind != kind) return KindNone;
+    return kind;
+}
+
+}  // namespace zd

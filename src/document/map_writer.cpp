@@ -1,0 +1,217 @@
+#include "document/map_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace zd {
+namespace {
+
+// A face without a texture name would be written with two blanks in a row, and the reader would then take
+// the x offset for the name; a placeholder keeps every field of the line where it belongs.
+constexpr const char* kMissingTexture = "NOTEX";
+
+// A real number as "%lg" prints it (six significant digits, trailing zeros dropped), with the exponent given
+// a sign and at least three digits whatever the C library would do. std::to_chars ignores the locale, so a
+// German desktop still gets "0.5".
+void appendReal(std::string& out, double value) {
+    char buffer[40];
+    const char* const begin = buffer;
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
+    const char* const exponent = std::find(begin, end, 'e');
+    if (exponent == end) {
+        out.append(begin, end);
+        return;
+    }
+    // to_chars writes e+06 and e-05: the sign is always there, the digits are padded to three.
+    const char* const digits = exponent + 2;
+    out.append(begin, digits);
+    for (std::ptrdiff_t width = end - digits; width < 3; ++width) out.push_back('0');
+    out.append(digits, end);
+}
+
+void appendInteger(std::string& out, int32_t value) {
+    char buffer[16];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendPoint(std::string& out, const Vec3& point) {
+    out += "( ";
+    appendReal(out, point.x);
+    out += ' ';
+    appendReal(out, point.y);
+    out += ' ';
+    appendReal(out, point.z);
+    out += " )";
+}
+
+void appendPlane(std::string& out, const Plane& plane) {
+    out += "  ";
+    appendPoint(out, plane.points[0]);
+    out += ' ';
+    appendPoint(out, plane.points[1]);
+    out += ' ';
+    appendPoint(out, plane.points[2]);
+    out += ' ';
+    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    out += ' ';
+    appendInteger(out, plane.xOffset);
+    out += ' ';
+    appendInteger(out, plane.yOffset);
+    out += ' ';
+    appendInteger(out, plane.rotation);
+    out += ' ';
+    appendReal(out, plane.xScale);
+    out += ' ';
+    appendReal(out, plane.yScale);
+    out += '\n';
+}
+
+// An upper bound of the text's size, so the whole map is built in one allocation.
+size_t estimateSize(const MapDocument& document) {
+    // Nine coordinates and two scales of at most 13 characters, three integers of at most 11, fixed text.
+    constexpr size_t kPlaneLineMax = 11 * 13 + 3 * 11 + 40;
+    size_t size = 0;
+    for (const Entity& entity : document.entities) {
+        size += 4;
+        for (const KeyValue& pair : entity.keyValues) size += pair.key.size() + pair.value.size() + 7;
+        for (const Brush& brush : entity.brushes) {
+            size += 6;
+            for (const Plane& plane : brush.planes)
+                size += kPlaneLineMax + std::max(plane.texture.size(), std::strlen(kMissingTexture));
+        }
+    }
+    return size;
+}
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// Writes every byte, going on after short writes and interrupted calls.
+bool writeAll(int fd, const std::string& text, int& error) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A fresh file beside the target, created exclusively so that no other file is ever overwritten by it.
+int createTemporary(const std::string& folder, const std::string& name, std::string& tempPath, int& error) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// Makes the rename itself durable; a failure here no longer puts the saved map at risk, so it is ignored.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string formatMapText(const MapDocument& document) {
+    std::string out;
+    out.reserve(estimateSize(document));
+    for (const Entity& entity : document.entities) {
+        out += "{\n";
+        for (const KeyValue& pair : entity.keyValues) {
+            out += " \"";
+            out += pair.key;
+            out += "\" \"";
+            out += pair.value;
+            out += "\"\n";
+        }
+        for (const Brush& brush : entity.brushes) {
+            out += " {\n";
+            for (const Plane& plane : brush.planes) appendPlane(out, plane);
+            out += " }\n";
+        }
+        out += "}\n";
+    }
+    return out;
+}
+
+FileResult writeMapFile(const MapDocument& document, const std::string& path) {
+    const auto fail = [&](const std::string& what, int error) {
+        return FileResult{false, what + " \"" + path + "\": " + systemReason(error)};
+    };
+
+    // Saving through a symbolic link replaces the file it points to and keeps the link.
+    std::string target = path;
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        std::error_code ec;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+        if (!ec) target = resolved.string();
+    }
+
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.empty()) return fail("cannot save", EISDIR);
+
+    struct stat oldInfo {};
+    const bool existed = ::stat(target.c_str(), &oldInfo) == 0;
+
+    const std::string text = formatMapText(document);
+
+    int error = 0;
+    std::string tempPath;
+    const int fd = createTemporary(folder, name, tempPath, error);
+    if (fd < 0) return fail("cannot create a file beside", error);
+
+    const auto abandon = [&](const std::string& what, int reason) {
+        ::unlink(tempPath.c_str());
+        return fail(what, reason);
+    };
+
+    if (existed && S_ISREG(oldInfo.st_mode) && ::fchmod(fd, oldInfo.st_mode & 07777) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        return abandon("cannot keep the permissions of", reason);
+    }
+    if (!writeAll(fd, text, error)) {
+        ::close(fd);
+        return abandon("cannot write", error);
+    }
+    if (::fsync(fd) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        return abandon("cannot flush", reason);
+    }
+    if (::close(fd) != 0) return abandon("cannot write", errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon("cannot replace", errno);
+    syncFolder(folder);
+    return FileResult{};
+}
+
+}  // namespace zd

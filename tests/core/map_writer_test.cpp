@@ -1,0 +1,295 @@
+#include "document/map_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "document/map_reader.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+
+Plane planeAt(double value) {
+    Plane plane = defaultPlane;
+    plane.points = {Vec3{value, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 0, 0}};
+    plane.texture = "T";
+    return plane;
+}
+
+// One world entity holding one brush of the given planes.
+MapDocument documentWithPlanes(const std::vector<Plane>& planes) {
+    MapDocument document;
+    appendElement(document.entities, document.entityCount, defaultEntity);
+    Entity& entity = document.entities[0];
+    const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
+    for (const Plane& plane : planes) appendElement(entity.brushes[b].planes, entity.brushes[b].planeCount, plane);
+    return document;
+}
+
+std::string planeLineOf(const Plane& plane) {
+    const std::string text = formatMapText(documentWithPlanes({plane}));
+    const std::string prefix = "{\n {\n";
+    const std::string suffix = " }\n}\n";
+    EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
+    return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TEST(MapWriter, RealNumbersFollowTheSixDigitGeneralFormatWithThreeExponentDigits) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {64, "64"},
+        {-0.5, "-0.5"},
+        {1.0 / 3.0, "0.333333"},
+        {100000, "100000"},
+        {999999, "999999"},
+        {1234567, "1.23457e+006"},
+        {999999.5, "1e+006"},  // rounding carries into the exponent form
+        {1e-5, "1e-005"},
+        {0.0001, "0.0001"},
+        {-0.00012345678, "-0.000123457"},
+        {1.5e100, "1.5e+100"},
+        {-2e-300, "-2e-300"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {16.25, "16.25"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(planeLineOf(planeAt(c.value)),
+                  std::string("  ( ") + c.text + " 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 1 1\n")
+            << c.value;
+    }
+}
+
+TEST(MapWriter, PlaneLineCarriesEveryPersistedField) {
+    Plane plane = defaultPlane;
+    plane.points = {Vec3{448, -320, 64}, Vec3{448.5, -384, 64}, Vec3{-0.25, 1e6, 0}};
+    plane.texture = "*04mwat1_extra_long_name";
+    plane.xOffset = -16;
+    plane.yOffset = 2147483647;
+    plane.rotation = std::numeric_limits<int32_t>::min();
+    plane.xScale = -1;
+    plane.yScale = 0.5;
+    plane.normal = Vec3{9, 9, 9};  // derived fields are never written
+    plane.polygonCount = 7;
+    EXPECT_EQ(planeLineOf(plane),
+              "  ( 448 -320 64 ) ( 448.5 -384 64 ) ( -0.25 1e+006 0 ) *04mwat1_extra_long_name -16 2147483647 "
+              "-2147483648 -1 0.5\n");
+}
+
+TEST(MapWriter, NumbersIgnoreTheCLibraryLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE") == nullptr)
+        GTEST_SKIP() << "no German locale installed (de_DE.UTF-8), whose decimal separator is a comma: skipped";
+    const std::string line = planeLineOf(planeAt(0.5));
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(line, "  ( 0.5 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 1 1\n");
+}
+
+TEST(MapWriter, DocumentLayout) {
+    struct Case {
+        const char* name;
+        MapDocument document;
+        std::string text;
+    };
+    MapDocument mixed;
+    {
+        appendElement(mixed.entities, mixed.entityCount, defaultEntity);
+        appendElement(mixed.entities, mixed.entityCount, defaultEntity);
+        appendElement(mixed.entities, mixed.entityCount, defaultEntity);
+        Entity& world = mixed.entities[0];
+        appendElement(world.keyValues, world.keyValueCount, KeyValue{"classname", "worldspawn"});
+        appendElement(world.keyValues, world.keyValueCount, KeyValue{"message", "a {brace} and\nline end"});
+        appendElement(world.brushes, world.brushCount, defaultBrush);  // no planes
+        const int32_t b = appendElement(world.brushes, world.brushCount, defaultBrush);
+        appendElement(world.brushes[b].planes, world.brushes[b].planeCount, cubePlanes()[0]);
+        appendElement(world.brushes[b].planes, world.brushes[b].planeCount, cubePlanes()[5]);
+        Entity& door = mixed.entities[1];  // brushes, no pairs
+        appendElement(door.brushes, door.brushCount, defaultBrush);
+        Entity& light = mixed.entities[2];  // pairs, no brushes
+        appendElement(light.keyValues, light.keyValueCount, KeyValue{"", ""});
+    }
+    const Case cases[] = {
+        {"a new document", newDocument(), "{\n \"classname\" \"worldspawn\"\n}\n"},
+        {"no entities", MapDocument{}, ""},
+        {"pairs before brushes, empty brush, empty pair, text as stored", mixed,
+         "{\n"
+         " \"classname\" \"worldspawn\"\n"
+         " \"message\" \"a {brace} and\nline end\"\n"
+         " {\n"
+         " }\n"
+         " {\n"
+         "  ( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) NOTEX 0 0 0 1 1\n"
+         "  ( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) NOTEX 0 0 0 1 1\n"
+         " }\n"
+         "}\n"
+         "{\n"
+         " {\n"
+         " }\n"
+         "}\n"
+         "{\n"
+         " \"\" \"\"\n"
+         "}\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatMapText(c.document), c.text) << c.name;
+}
+
+TEST(MapWriter, EmptyTextureNameIsWrittenAsAPlaceholderSoTheLineReadsBack) {
+    Plane plane = planeAt(8);
+    plane.texture = "";
+    plane.xOffset = 16;
+    plane.yOffset = -32;
+    plane.rotation = 90;
+    plane.xScale = 2;
+    plane.yScale = 0.5;
+    const std::string line = planeLineOf(plane);
+    EXPECT_EQ(line, "  ( 8 0 0 ) ( 0 1 0 ) ( 1 0 0 ) NOTEX 16 -32 90 2 0.5\n");
+    const std::string afterParenthesis = line.substr(line.find('(') + 1);
+    const Plane back = parsePlaneLine(afterParenthesis.c_str(), static_cast<int32_t>(afterParenthesis.size()));
+    EXPECT_EQ(back.texture, "NOTEX");
+    EXPECT_EQ(back.xOffset, 16);
+    EXPECT_EQ(back.yOffset, -32);
+    EXPECT_EQ(back.rotation, 90);
+    EXPECT_EQ(back.xScale, 2);
+    EXPECT_EQ(back.yScale, 0.5);
+}
+
+// A fresh folder for the file tests, removed with everything in it afterwards.
+class MapFileWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zd_writer_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Names in the folder other than the ones the test made itself: a temporary left behind shows here.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(MapFileWrite, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+    const fs::path path = folder_ / "start.map";
+    writeFile(path, std::string(5000, 'x'));  // longer than the new text, so a leftover tail would show
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const MapDocument document = newDocument();
+    const FileResult result = writeMapFile(document, path.string());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(readFile(path), "{\n \"classname\" \"worldspawn\"\n}\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"start.map"});
+}
+
+TEST_F(MapFileWrite, CreatesANewFileAndWritesThroughASymbolicLink) {
+    const fs::path real = folder_ / "real.map";
+    const FileResult created = writeMapFile(newDocument(), real.string());
+    ASSERT_TRUE(created.ok) << created.error;
+    EXPECT_EQ(readFile(real), formatMapText(newDocument()));
+
+    const fs::path link = folder_ / "link.map";
+    fs::create_symlink(real, link);
+    const MapDocument empty;
+    const FileResult through = writeMapFile(empty, link.string());
+    ASSERT_TRUE(through.ok) << through.error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), "");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.map", "real.map"}));
+}
+
+TEST_F(MapFileWrite, FolderThatIsAFileIsReportedWithThePathAndTheReason) {
+    const fs::path plain = folder_ / "plain";
+    writeFile(plain, "not a folder");
+    const std::string path = (plain / "map.map").string();
+    const FileResult result = writeMapFile(newDocument(), path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(std::strerror(ENOTDIR)), std::string::npos) << result.error;
+    EXPECT_EQ(readFile(plain), "not a folder");
+    EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(MapFileWrite, FailedRenameLeavesTheTargetAndRemovesTheTemporary) {
+    const fs::path target = folder_ / "occupied.map";  // a non-empty folder, which no file can replace
+    fs::create_directory(target);
+    writeFile(target / "inside", "kept");
+    const FileResult result = writeMapFile(newDocument(), target.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(target.string()), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(std::strerror(EISDIR)), std::string::npos) << result.error;
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(readFile(target / "inside"), "kept");
+    EXPECT_EQ(entries(), std::vector<std::string>{"occupied.map"});
+}
+
+TEST_F(MapFileWrite, WriteErrorPartWayLeavesTheOldFileAsItWas) {
+    // Root ignores permission bits, but not the file size limit: past it every write fails, as on a full disk.
+    const fs::path path = folder_ / "old.map";
+    const std::string old = "{\n \"classname\" \"worldspawn\"\n}\n";
+    writeFile(path, old);
+    MapDocument big = newDocument();
+    big.entities[0].keyValues[0].value = std::string(64 * 1024, 'v');
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileResult result = writeMapFile(big, path.string());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(path.string()), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
+}
+
+}  // namespace
+}  // namespace zd

@@ -1,0 +1,350 @@
+#include "geometry/brush_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Counts heap allocations so the test can hold the rebuild to its promise of none once warmed up.
+std::atomic<long> allocationCount{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace zd {
+namespace {
+
+Plane planeThrough(Vec3 a, Vec3 b, Vec3 c) {
+    Plane plane = defaultPlane;
+    plane.points = {a, b, c};
+    return plane;
+}
+
+// A document whose world entity holds one brush with the given planes.
+MapDocument documentWithBrush(const std::vector<Plane>& planes) {
+    MapDocument document = newDocument();
+    Entity& world = document.entities[0];
+    appendElement(world.brushes, world.brushCount, defaultBrush);
+    Brush& brush = world.brushes[0];
+    for (const Plane& plane : planes) appendElement(brush.planes, brush.planeCount, plane);
+    return document;
+}
+
+std::vector<Plane> cube() { return {cubePlanes().begin(), cubePlanes().end()}; }
+
+Brush& brushOf(MapDocument& document) { return document.entities[0].brushes[0]; }
+
+// The same cube moved by `offset`.
+std::vector<Plane> cubeAt(Vec3 offset) {
+    std::vector<Plane> planes = cube();
+    for (Plane& plane : planes)
+        for (Vec3& point : plane.points) point = point + offset;
+    return planes;
+}
+
+void expectCountsMatchTables(const Brush& brush, const char* what) {
+    EXPECT_EQ(brush.vertexCount, static_cast<int32_t>(brush.vertices.size())) << what;
+    EXPECT_EQ(brush.edgeCount, static_cast<int32_t>(brush.edges.size())) << what;
+    for (const Plane& plane : brush.planes)
+        EXPECT_EQ(plane.polygonCount, static_cast<int32_t>(plane.polygon.size())) << what;
+}
+
+TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
+    MapDocument document = documentWithBrush(cube());
+    rebuildBrush(document, 0, 0);
+    const Brush& brush = brushOf(document);
+    EXPECT_EQ(brush.broken, 0);
+    EXPECT_EQ(brush.vertexCount, 24);
+    EXPECT_EQ(brush.edgeCount, 12);
+    EXPECT_EQ(brush.mins, (Vec3{0, 0, 0}));
+    expectCountsMatchTables(brush, "cube");
+
+    const std::vector<Vec3> xZero{{0, 0, 0}, {0, 0, 64}, {0, 64, 64}, {0, 64, 0}};
+    ASSERT_EQ(brush.planes[0].polygonCount, 4);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(brush.planes[0].polygon[i], xZero[i]) << "x = 0 corner " << i;
+
+    // The vertices are the polygons, plane by plane, corner by corner.
+    std::size_t vertex = 0;
+    for (const Plane& plane : brush.planes)
+        for (const Vec3& corner : plane.polygon) EXPECT_EQ(brush.vertices[vertex++], corner);
+
+    // Every polygon side is stored exactly once, in one direction or the other.
+    for (const Plane& plane : brush.planes) {
+        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
+            const Vec3 a = plane.polygon[j];
+            const Vec3 b = plane.polygon[(j + 1) % plane.polygon.size()];
+            int found = 0;
+            for (const Edge& edge : brush.edges)
+                found += (edge.start == a && edge.end == b) || (edge.start == b && edge.end == a);
+            EXPECT_EQ(found, 1);
+        }
+    }
+}
+
+TEST(BrushRebuild, CubeFacesCarryTheirDerivedPlaneData) {
+    struct Face {
+        Vec3 normal;
+        double distance;
+        int32_t dominantAxis;
+        Vec3 center;
+    };
+    const Face faces[6] = {
+        {{-1, 0, 0}, 0, 0, {0, 32, 32}},  {{1, 0, 0}, 64, 0, {64, 32, 32}}, {{0, -1, 0}, 0, 1, {32, 0, 32}},
+        {{0, 1, 0}, 64, 1, {32, 64, 32}}, {{0, 0, -1}, 0, 2, {32, 32, 0}},  {{0, 0, 1}, 64, 2, {32, 32, 64}},
+    };
+    MapDocument document = documentWithBrush(cube());
+    rebuildBrush(document, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        const Plane& plane = brushOf(document).planes[static_cast<std::size_t>(i)];
+        const Face& face = faces[i];
+        EXPECT_EQ(plane.invalid, 0) << "face " << i;
+        EXPECT_EQ(plane.normal, face.normal) << "face " << i;
+        EXPECT_EQ(plane.distance, face.distance) << "face " << i;
+        EXPECT_EQ(plane.dominantAxis, face.dominantAxis) << "face " << i;
+        EXPECT_EQ(plane.axisNormal, face.normal) << "face " << i;
+        EXPECT_EQ(plane.center, face.center) << "face " << i;
+        ASSERT_EQ(plane.polygonCount, 4) << "face " << i;
+        // Counter-clockwise seen from the side the normal points to.
+        const Vec3 turn = cross(plane.polygon[1] - plane.polygon[0], plane.polygon[2] - plane.polygon[1]);
+        EXPECT_GT(dot(turn, plane.normal), 0) << "face " << i;
+    }
+}
+
+TEST(BrushRebuild, PlaneOutsideTheOthersMarksTheBrushBrokenAndEveryFaceKeepsAPolygon) {
+    std::vector<Plane> planes = cube();
+    // x = -10 facing +x: the cube lies wholly on its outer side.
+    planes.push_back(planeThrough({-10, 0, 0}, {-10, 0, 64}, {-10, 64, 0}));
+    MapDocument document = documentWithBrush(planes);
+    rebuildBrush(document, 0, 0);
+    const Brush& brush = brushOf(document);
+    EXPECT_EQ(brush.broken, 1);
+    expectCountsMatchTables(brush, "broken brush");
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(brush.planes[i].polygonCount, 4) << "cube face " << i;
+    const Plane& extra = brush.planes[6];
+    ASSERT_EQ(extra.polygonCount, 4);
+    for (const Vec3& corner : extra.polygon) {
+        EXPECT_EQ(corner.x, -10);
+        EXPECT_TRUE(corner.y == 0 || corner.y == 64) << corner.y;
+        EXPECT_TRUE(corner.z == 0 || corner.z == 64) << corner.z;
+    }
+    EXPECT_EQ(extra.center, (Vec3{-10, 32, 32}));
+    EXPECT_EQ(brush.mins, (Vec3{-10, 0, 0}));
+
+    // broken is cleared by the next rebuild once the brush is sound again.
+    brushOf(document).planes.pop_back();
+    brushOf(document).planeCount = 6;
+    rebuildBrush(document, 0, 0);
+    EXPECT_EQ(brushOf(document).broken, 0);
+}
+
+TEST(BrushRebuild, CutAwayPointFollowedByAPointOnTheClipperIsHeldTwice) {
+    // The z = 0 face's starting square has the corners (-16384, -16384), (-16384, 16384), (16384, 16384),
+    // (16384, -16384) in that order; the upright plane 2x + y = 16384 cuts the third corner away and passes
+    // exactly through the fourth.
+    const Plane floor = cubePlanes()[4];
+    const Plane cut = planeThrough({16384, -16384, 0}, {16384, -16384, 64}, {8192, 0, 0});
+    MapDocument document = documentWithBrush({floor, cut});
+    rebuildBrush(document, 0, 0);
+    const Plane& face = brushOf(document).planes[0];
+    ASSERT_EQ(face.polygonCount, 5);
+    EXPECT_EQ(face.polygon[0], (Vec3{-16384, -16384, 0}));
+    EXPECT_EQ(face.polygon[1], (Vec3{-16384, 16384, 0}));
+    EXPECT_NEAR(face.polygon[2].x, 0, 1e-9);
+    EXPECT_NEAR(face.polygon[2].y, 16384, 1e-9);
+    EXPECT_EQ(face.polygon[3], (Vec3{16384, -16384, 0}));
+    EXPECT_EQ(face.polygon[4], (Vec3{16384, -16384, 0}));
+    Vec3 sum{0, 0, 0};
+    for (const Vec3& corner : face.polygon) sum = sum + corner;
+    EXPECT_DOUBLE_EQ(face.center.x, sum.x / 5);
+    EXPECT_DOUBLE_EQ(face.center.y, sum.y / 5);
+    expectCountsMatchTables(brushOf(document), "duplicate point");
+}
+
+TEST(BrushRebuild, MinsAreTruncatedTowardZero) {
+    struct Case {
+        const char* name;
+        Vec3 offset;
+        Vec3 mins;
+    };
+    const Case cases[] = {
+        {"negative fraction", {-15.7, 0, 0}, {-15, 0, 0}},
+        {"positive fraction", {0, 15.7, 0}, {0, 15, 0}},
+        {"small negative fraction goes to zero, not -1", {0, 0, -0.5}, {0, 0, 0}},
+        {"whole numbers stay", {-128, 32, 8}, {-128, 32, 8}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithBrush(cubeAt(c.offset));
+        rebuildBrush(document, 0, 0);
+        EXPECT_EQ(brushOf(document).mins, c.mins) << c.name;
+    }
+}
+
+TEST(BrushRebuild, InvalidPlanesKeepTheirPolygonsAndTakeNoPartInClipping) {
+    MapDocument document = documentWithBrush(cube());
+    rebuildBrush(document, 0, 0);
+    const std::vector<Vec3> oldFarSide = brushOf(document).planes[1].polygon;
+
+    // The x = 64 face loses its equation: it keeps its old square, and the faces beside it run on to the
+    // border of their starting squares instead of stopping at x = 64.
+    Plane& farSide = brushOf(document).planes[1];
+    farSide.points[2] = farSide.points[0];
+    rebuildBrush(document, 0, 0);
+    const Brush& brush = brushOf(document);
+    EXPECT_EQ(brush.planes[1].invalid, 1);
+    EXPECT_EQ(brush.planes[1].polygonCount, 4);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(brush.planes[1].polygon[i], oldFarSide[i]);
+    EXPECT_EQ(brush.planes[1].center, brush.planes[1].points[0]);
+    double largestX = 0;
+    for (const Vec3& corner : brush.planes[2].polygon) largestX = std::max(largestX, corner.x);
+    EXPECT_GT(largestX, 11000);
+    EXPECT_EQ(brush.vertexCount, 24);
+    expectCountsMatchTables(brush, "one invalid plane");
+}
+
+TEST(BrushRebuild, AllPlanesInvalidRebuildVerticesFromTheOldPolygons) {
+    MapDocument document = documentWithBrush(cube());
+    rebuildBrush(document, 0, 0);
+    for (Plane& plane : brushOf(document).planes) plane.points[1] = plane.points[0];
+    brushOf(document).mins = {5, 5, 5};
+    rebuildBrush(document, 0, 0);
+    const Brush& brush = brushOf(document);
+    EXPECT_EQ(brush.vertexCount, 24);
+    EXPECT_EQ(brush.edgeCount, 12);
+    EXPECT_EQ(brush.mins, (Vec3{0, 0, 0}));
+    EXPECT_EQ(brush.planes[0].polygon[1], (Vec3{0, 0, 64}));
+
+    // A fresh brush whose planes are all invalid has no polygon point: mins stay, truncated.
+    std::vector<Plane> degenerate(3, planeThrough({1, 1, 1}, {1, 1, 1}, {2, 2, 2}));
+    MapDocument empty = documentWithBrush(degenerate);
+    brushOf(empty).mins = {3.9, -2.5, 7};
+    rebuildBrush(empty, 0, 0);
+    EXPECT_EQ(brushOf(empty).vertexCount, 0);
+    EXPECT_EQ(brushOf(empty).edgeCount, 0);
+    EXPECT_EQ(brushOf(empty).mins, (Vec3{3, -2, 7}));
+}
+
+TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
+    MapDocument document = documentWithBrush({defaultPlane});
+    rebuildBrush(document, 0, 0);
+    const Plane& plane = brushOf(document).planes[0];
+    const std::vector<Vec3> square{{-16384, 16384, 0}, {-16384, -16384, 0}, {16384, -16384, 0}, {16384, 16384, 0}};
+    ASSERT_EQ(plane.polygonCount, 4);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(plane.polygon[i], square[i]) << "corner " << i;
+    EXPECT_EQ(brushOf(document).mins, (Vec3{-16384, -16384, 0}));
+    EXPECT_EQ(brushOf(document).broken, 0);
+    EXPECT_EQ(plane.dominantAxis, 2);
+    EXPECT_EQ(plane.axisNormal, (Vec3{0, 0, 1}));
+
+    // A tilted face: the square still lies in the plane around points[0], with half-sides of
+    // 16384 times the sine of the angle to the up vector.
+    const double third = 1 / std::sqrt(3.0);
+    MapDocument tilted = documentWithBrush({planeThrough({100, 200, 300}, {100, 201, 299}, {101, 200, 299})});
+    rebuildBrush(tilted, 0, 0);
+    const Plane& slope = brushOf(tilted).planes[0];
+    ASSERT_EQ(slope.polygonCount, 4);
+    EXPECT_NEAR(slope.normal.x, third, 1e-15);
+    EXPECT_EQ(slope.dominantAxis, 0);
+    const double halfSide = 16384 * std::sqrt(2.0 / 3.0);
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 corner = slope.polygon[static_cast<std::size_t>(i)];
+        const Vec3 next = slope.polygon[static_cast<std::size_t>((i + 1) % 4)];
+        EXPECT_NEAR(dot(slope.normal, corner), slope.distance, 1e-9) << i;
+        const Vec3 side = next - corner;
+        EXPECT_NEAR(std::sqrt(dot(side, side)), 2 * halfSide, 1e-6) << i;
+    }
+    EXPECT_NEAR(slope.center.x, 100, 1e-9);
+    EXPECT_NEAR(slope.center.y, 200, 1e-9);
+    EXPECT_NEAR(slope.center.z, 300, 1e-9);
+}
+
+TEST(BrushRebuild, NormalWithoutDominantAxisMarksTheFaceInvalid) {
+    // A point that is not a number passes the coincidence test but leaves no usable normal.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Plane> planes = cube();
+    planes[1].points[2] = {nan, 64, 0};
+    planes[1].axisNormal = {7, 7, 7};
+    MapDocument document = documentWithBrush(planes);
+    rebuildBrush(document, 0, 0);
+    const Brush& brush = brushOf(document);
+    EXPECT_EQ(brush.planes[1].invalid, 1);
+    EXPECT_EQ(brush.planes[1].dominantAxis, -1);
+    EXPECT_EQ(brush.planes[1].polygonCount, 0);
+    EXPECT_EQ(brush.planes[1].axisNormal, (Vec3{7, 7, 7}));
+    // Faces built after it no longer clip against it, faces built before it did.
+    double largestX = 0;
+    for (const Vec3& corner : brush.planes[2].polygon) largestX = std::max(largestX, corner.x);
+    EXPECT_GT(largestX, 11000);
+    for (const Vec3& corner : brush.planes[0].polygon) EXPECT_EQ(corner.x, 0);
+}
+
+TEST(BrushRebuild, AbsurdCoordinatesStayDefined) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 1e300;
+    struct Case {
+        const char* name;
+        std::vector<Plane> planes;
+        Vec3 mins;
+    };
+    std::vector<Plane> farLeft = cube();
+    farLeft[0] = planeThrough({-huge, 0, 0}, {-huge, 64, 0}, {-huge, 0, 64});
+    std::vector<Plane> farRight = cube();
+    farRight[1] = planeThrough({huge, 0, 0}, {huge, 0, 64}, {huge, 64, 0});
+    std::vector<Plane> scaled = cube();
+    for (Plane& plane : scaled)
+        for (Vec3& point : plane.points) point = point * huge;
+    std::vector<Plane> notANumber = cube();
+    for (Plane& plane : notANumber) plane.points[0] = {nan, nan, nan};
+    const Case cases[] = {
+        {"face at -1e300 saturates mins", farLeft, {-2147483648.0, 0, 0}},
+        {"face at 1e300", farRight, {0, 0, 0}},
+        {"cube scaled by 1e300", scaled, {0, 0, 0}},
+        {"points that are not numbers", notANumber, {0, 0, 0}},
+        {"single plane whose normal overflows", {planeThrough({huge, huge, huge}, {huge, 2 * huge, huge},
+                                                              {2 * huge, huge, huge})},
+         {0, 0, 0}},
+        {"single plane below the int32 range saturates",
+         {planeThrough({-3e9, -3e9, -3e9}, {-3e9, -3e9 + 1, -3e9}, {-3e9 + 1, -3e9, -3e9})},
+         {-2147483648.0, -2147483648.0, -2147483648.0}},
+        // The minimum search starts at 200000, so a brush lying wholly beyond it reports that start value.
+        {"single plane beyond the start of the minimum search",
+         {planeThrough({3e9, 3e9, 3e9}, {3e9, 3e9 + 1, 3e9}, {3e9 + 1, 3e9, 3e9})},
+         {200000, 200000, 200000}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithBrush(c.planes);
+        rebuildBrush(document, 0, 0);
+        const Brush& brush = brushOf(document);
+        expectCountsMatchTables(brush, c.name);
+        EXPECT_EQ(brush.mins, c.mins) << c.name << ": " << brush.mins.x << " " << brush.mins.y << " " << brush.mins.z;
+    }
+}
+
+TEST(BrushRebuild, RebuildsDuringAFaceDragAllocateNothingOnceWarm) {
+    MapDocument document = documentWithBrush(cube());
+    rebuildBrush(document, 0, 0);
+    rebuildBrush(document, 0, 0);
+    const long before = allocationCount.load();
+    for (int step = 1; step <= 16; ++step) {
+        for (Vec3& point : brushOf(document).planes[1].points) point.x = 64 + step;
+        rebuildBrush(document, 0, 0);
+    }
+    EXPECT_EQ(allocationCount.load() - before, 0);
+    EXPECT_EQ(brushOf(document).mins, (Vec3{0, 0, 0}));
+    EXPECT_EQ(brushOf(document).planes[1].center, (Vec3{80, 32, 32}));
+    expectCountsMatchTables(brushOf(document), "after the drag");
+}
+
+}  // namespace
+}  // namespace zd

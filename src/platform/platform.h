@@ -1,0 +1,335 @@
+#pragma once
+
+// The small window layer the shell is written against. It keeps the names of the Windows calls, messages and
+// constants the editor was designed with, so the handlers read like their design; two implementations exist:
+// the Qt one that runs the editor, and a scripted one that tests drive message by message.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "view/drawing_device.h"
+
+namespace zd {
+
+using UINT = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using BOOL = int32_t;
+
+// Handles are small numbers handed out by the platform; 0 is "none".
+using HWND = int32_t;
+using HINSTANCE = int32_t;
+using HMENU = int32_t;
+using HICON = int32_t;
+using HCURSOR = int32_t;
+using HBRUSH = int32_t;
+using HGDIOBJ = int32_t;
+// A device context is the drawing surface of one window.
+using HDC = DrawingDevice*;
+
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_CTLCOLOR = 0x0019;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+
+// wParam of WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// Key-state flags in the wParam of mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+constexpr int32_t SW_HIDE = 0;
+constexpr int32_t SW_SHOWNORMAL = 1;
+constexpr int32_t SW_SHOWMINIMIZED = 2;
+constexpr int32_t SW_SHOWMAXIMIZED = 3;
+constexpr int32_t SW_SHOWNOACTIVATE = 4;
+constexpr int32_t SW_SHOW = 5;
+constexpr int32_t SW_MINIMIZE = 6;
+constexpr int32_t SW_SHOWNA = 8;
+constexpr int32_t SW_RESTORE = 9;
+
+constexpr uint32_t WS_OVERLAPPED = 0x00000000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_SYSMENU = 0x00080000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;
+constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+constexpr uint32_t WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_POPUP = 0x80000000;
+
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_OKCANCEL = 0x0001;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONHAND = 0x0010;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONASTERISK = 0x0040;
+constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+constexpr int32_t IDOK = 1;
+constexpr int32_t IDCANCEL = 2;
+constexpr int32_t IDYES = 6;
+constexpr int32_t IDNO = 7;
+
+constexpr uint32_t OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr uint32_t OFN_PATHMUSTEXIST = 0x00000800;
+constexpr uint32_t OFN_FILEMUSTEXIST = 0x00001000;
+
+constexpr int32_t TRANSPARENT = 1;
+constexpr int32_t OPAQUE = 2;
+
+// Stock objects for GetStockObject; their handles are the same small numbers.
+constexpr int32_t WHITE_PEN = 6;
+constexpr int32_t BLACK_PEN = 7;
+constexpr int32_t NULL_PEN = 8;
+constexpr int32_t NULL_BRUSH = 5;
+constexpr int32_t HOLLOW_BRUSH = NULL_BRUSH;
+
+constexpr HICON IDI_APPLICATION = 32512;
+constexpr HCURSOR IDC_ARROW = 32512;
+
+constexpr uint32_t VK_BACK = 0x08;
+constexpr uint32_t VK_TAB = 0x09;
+constexpr uint32_t VK_RETURN = 0x0D;
+constexpr uint32_t VK_SHIFT = 0x10;
+constexpr uint32_t VK_CONTROL = 0x11;
+constexpr uint32_t VK_MENU = 0x12;
+constexpr uint32_t VK_PAUSE = 0x13;
+constexpr uint32_t VK_CAPITAL = 0x14;
+constexpr uint32_t VK_ESCAPE = 0x1B;
+constexpr uint32_t VK_SPACE = 0x20;
+constexpr uint32_t VK_PRIOR = 0x21;
+constexpr uint32_t VK_NEXT = 0x22;
+constexpr uint32_t VK_END = 0x23;
+constexpr uint32_t VK_HOME = 0x24;
+constexpr uint32_t VK_LEFT = 0x25;
+constexpr uint32_t VK_UP = 0x26;
+constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t VK_DOWN = 0x28;
+constexpr uint32_t VK_SNAPSHOT = 0x2C;
+constexpr uint32_t VK_INSERT = 0x2D;
+constexpr uint32_t VK_DELETE = 0x2E;
+constexpr uint32_t VK_NUMPAD0 = 0x60;
+constexpr uint32_t VK_MULTIPLY = 0x6A;
+constexpr uint32_t VK_ADD = 0x6B;
+constexpr uint32_t VK_SUBTRACT = 0x6D;
+constexpr uint32_t VK_DECIMAL = 0x6E;
+constexpr uint32_t VK_DIVIDE = 0x6F;
+constexpr uint32_t VK_F1 = 0x70;
+constexpr uint32_t VK_NUMLOCK = 0x90;
+constexpr uint32_t VK_SCROLL = 0x91;
+// The punctuation keys of a US layout.
+constexpr uint32_t VK_OEM_1 = 0xBA;       // ; :
+constexpr uint32_t VK_OEM_PLUS = 0xBB;    // = +
+constexpr uint32_t VK_OEM_COMMA = 0xBC;   // , <
+constexpr uint32_t VK_OEM_MINUS = 0xBD;   // - _
+constexpr uint32_t VK_OEM_PERIOD = 0xBE;  // . >
+constexpr uint32_t VK_OEM_2 = 0xBF;       // / ?
+constexpr uint32_t VK_OEM_3 = 0xC0;       // ` ~
+constexpr uint32_t VK_OEM_4 = 0xDB;       // [ {
+constexpr uint32_t VK_OEM_5 = 0xDC;       // \ |
+constexpr uint32_t VK_OEM_6 = 0xDD;       // ] }
+constexpr uint32_t VK_OEM_7 = 0xDE;       // ' "
+
+constexpr LPARAM MAKELPARAM(int32_t low, int32_t high) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16));
+}
+constexpr uint32_t LOWORD(uintptr_t value) { return static_cast<uint32_t>(value) & 0xFFFF; }
+constexpr uint32_t HIWORD(uintptr_t value) { return (static_cast<uint32_t>(value) >> 16) & 0xFFFF; }
+// Mouse coordinates travel as signed 16-bit values.
+constexpr int32_t GET_X_LPARAM(LPARAM value) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(value))); }
+constexpr int32_t GET_Y_LPARAM(LPARAM value) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(value))); }
+
+struct RECT {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+struct MSG {
+    HWND hwnd = 0;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint;
+};
+
+struct WNDCLASS {
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int32_t cbClsExtra = 0;
+    int32_t cbWndExtra = 0;
+    HINSTANCE hInstance = 0;
+    HICON hIcon = 0;
+    HCURSOR hCursor = 0;
+    HBRUSH hbrBackground = 0;
+    std::string lpszMenuName;  // empty: no menu
+    std::string lpszClassName;
+};
+
+// One filter of a file dialog: the text shown and its pattern.
+struct FileFilter {
+    std::string description;
+    std::string pattern;
+};
+
+// The common file-dialog record. `file` is the file buffer: it holds the initial name when a dialog opens and
+// the chosen path when the dialog returns non-zero; a cancelled dialog leaves it alone.
+struct OPENFILENAME {
+    uint32_t lStructSize = 72;
+    HWND hwndOwner = 0;
+    std::vector<FileFilter> filters;
+    int32_t nFilterIndex = 0;
+    std::string file;
+    uint32_t Flags = 0;
+    std::string lpstrDefExt;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual BOOL RegisterClass(const WNDCLASS& windowClass) = 0;
+    // Sends WM_CREATE (lParam 0) and then WM_SIZE with the client size before it returns; 0 when the class is
+    // unknown.
+    virtual HWND CreateWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x,
+                              int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu,
+                              HINSTANCE instance) = 0;
+    // Destroys the window and its children; each gets WM_DESTROY, the parent first.
+    virtual BOOL DestroyWindow(HWND window) = 0;
+    virtual BOOL ShowWindow(HWND window, int32_t command) = 0;
+    // Sends WM_SIZE when the client size changes; `repaint` invalidates the window with erase.
+    virtual BOOL MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) = 0;
+    virtual BOOL GetClientRect(HWND window, RECT& rect) = 0;
+
+    // Waits for the next posted message; returns 0 once the quit message is taken (msg.wParam carries the
+    // exit code).
+    virtual BOOL GetMessage(MSG& msg, HWND window, UINT first, UINT last) = 0;
+    virtual BOOL TranslateMessage(const MSG& msg) = 0;
+    virtual LRESULT DispatchMessage(const MSG& msg) = 0;
+    virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    virtual BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    virtual void PostQuitMessage(int32_t exitCode) = 0;
+    virtual LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    // `rect` null means the whole client area, which is all the editor ever asks for.
+    virtual BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) = 0;
+    // Sends WM_PAINT at once when the window has something to repaint.
+    virtual void UpdateWindow(HWND window) = 0;
+    // The window's surface; fills it with the class background first when the invalidation asked for erase.
+    virtual HDC BeginPaint(HWND window, PAINTSTRUCT& paint) = 0;
+    virtual BOOL EndPaint(HWND window, const PAINTSTRUCT& paint) = 0;
+    virtual HDC GetDC(HWND window) = 0;
+    virtual int32_t ReleaseDC(HWND window, HDC dc) = 0;
+
+    virtual HBRUSH CreateSolidBrush(ColorRef color) = 0;
+    virtual BOOL DeleteObject(HGDIOBJ object) = 0;
+    virtual int32_t SetBkMode(HDC dc, int32_t mode) = 0;
+    virtual ColorRef SetBkColor(HDC dc, ColorRef color) = 0;
+    virtual HICON LoadIcon(HINSTANCE instance, const std::string& name) = 0;
+    virtual HCURSOR LoadCursor(HINSTANCE instance, HCURSOR id) = 0;
+
+    virtual HWND SetCapture(HWND window) = 0;
+    virtual BOOL ReleaseCapture() = 0;
+    virtual HWND GetFocus() = 0;
+    virtual HWND SetFocus(HWND window) = 0;
+    // Bit 15 set while the key is down at the time of the message being handled.
+    virtual int16_t GetKeyState(int32_t virtualKey) = 0;
+
+    virtual int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+    virtual BOOL MessageBeep(UINT type) = 0;
+    virtual BOOL GetOpenFileName(OPENFILENAME& record) = 0;
+    virtual BOOL GetSaveFileName(OPENFILENAME& record) = 0;
+};
+
+// The platform the shell's calls go to; installed once by the program entry or by a test.
+void installPlatform(Platform* platform);
+Platform& currentPlatform();
+
+// Free functions with the Windows names, so handlers read as they were designed.
+inline BOOL RegisterClass(const WNDCLASS& c) { return currentPlatform().RegisterClass(c); }
+inline HWND CreateWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x,
+                         int32_t y, int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance) {
+    return currentPlatform().CreateWindow(className, title, style, x, y, width, height, parent, menu, instance);
+}
+inline BOOL DestroyWindow(HWND w) { return currentPlatform().DestroyWindow(w); }
+inline BOOL ShowWindow(HWND w, int32_t command) { return currentPlatform().ShowWindow(w, command); }
+inline BOOL MoveWindow(HWND w, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) {
+    return currentPlatform().MoveWindow(w, x, y, width, height, repaint);
+}
+inline BOOL GetClientRect(HWND w, RECT& r) { return currentPlatform().GetClientRect(w, r); }
+inline BOOL GetMessage(MSG& m, HWND w, UINT first, UINT last) { return currentPlatform().GetMessage(m, w, first, last); }
+inline BOOL TranslateMessage(const MSG& m) { return currentPlatform().TranslateMessage(m); }
+inline LRESULT DispatchMessage(const MSG& m) { return currentPlatform().DispatchMessage(m); }
+inline LRESULT SendMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    return currentPlatform().SendMessage(w, message, wParam, lParam);
+}
+inline BOOL PostMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    return currentPlatform().PostMessage(w, message, wParam, lParam);
+}
+inline void PostQuitMessage(int32_t exitCode) { currentPlatform().PostQuitMessage(exitCode); }
+inline LRESULT DefWindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    return currentPlatform().DefWindowProc(w, message, wParam, lParam);
+}
+inline BOOL InvalidateRect(HWND w, const RECT* r, BOOL erase) { return currentPlatform().InvalidateRect(w, r, erase); }
+inline void UpdateWindow(HWND w) { currentPlatform().UpdateWindow(w); }
+inline HDC BeginPaint(HWND w, PAINTSTRUCT& p) { return currentPlatform().BeginPaint(w, p); }
+inline BOOL EndPaint(HWND w, const PAINTSTRUCT& p) { return currentPlatform().EndPaint(w, p); }
+inline HDC GetDC(HWND w) { return currentPlatform().GetDC(w); }
+inline int32_t ReleaseDC(HWND w, HDC dc) { return currentPlatform().ReleaseDC(w, dc); }
+inline HBRUSH CreateSolidBrush(ColorRef color) { return currentPlatform().CreateSolidBrush(color); }
+inline BOOL DeleteObject(HGDIOBJ object) { return currentPlatform().DeleteObject(object); }
+inline int32_t SetBkMode(HDC dc, int32_t mode) { return currentPlatform().SetBkMode(dc, mode); }
+inline ColorRef SetBkColor(HDC dc, ColorRef color) { return currentPlatform().SetBkColor(dc, color); }
+inline HICON LoadIcon(HINSTANCE instance, const std::string& name) { return currentPlatform().LoadIcon(instance, name); }
+inline HCURSOR LoadCursor(HINSTANCE instance, HCURSOR id) { return currentPlatform().LoadCursor(instance, id); }
+inline HWND SetCapture(HWND w) { return currentPlatform().SetCapture(w); }
+inline BOOL ReleaseCapture() { return currentPlatform().ReleaseCapture(); }
+inline HWND GetFocus() { return currentPlatform().GetFocus(); }
+inline HWND SetFocus(HWND w) { return currentPlatform().SetFocus(w); }
+inline int16_t GetKeyState(int32_t virtualKey) { return currentPlatform().GetKeyState(virtualKey); }
+inline int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    return currentPlatform().MessageBox(owner, text, caption, type);
+}
+inline BOOL MessageBeep(UINT type) { return currentPlatform().MessageBeep(type); }
+inline BOOL GetOpenFileName(OPENFILENAME& r) { return currentPlatform().GetOpenFileName(r); }
+inline BOOL GetSaveFileName(OPENFILENAME& r) { return currentPlatform().GetSaveFileName(r); }
+
+// Stock pens and brushes are selected straight into the device.
+inline HGDIOBJ GetStockObject(int32_t object) { return object; }
+void SelectObject(HDC dc, HGDIOBJ object);
+
+}  // namespace zd

@@ -1,0 +1,348 @@
+#include "platform/scripted_platform.h"
+
+namespace zd {
+
+namespace {
+constexpr HICON kIconHandle = 1;
+}
+
+const ScriptedPlatform::Window* ScriptedPlatform::window(HWND handle) const {
+    const auto found = windows_.find(handle);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+ScriptedPlatform::Window* ScriptedPlatform::find(HWND handle) {
+    const auto found = windows_.find(handle);
+    if (found == windows_.end() || found->second.destroyed) return nullptr;
+    return &found->second;
+}
+
+HWND ScriptedPlatform::findWindow(const std::string& className) const {
+    for (const auto& [handle, w] : windows_)
+        if (w.className == className && !w.destroyed) return handle;
+    return 0;
+}
+
+void ScriptedPlatform::attachSurface(HWND handle, DrawingDevice* device) {
+    if (Window* w = find(handle)) w->surface = device;
+}
+
+void ScriptedPlatform::setKeyDown(int32_t virtualKey, bool down) {
+    if (down)
+        keysDown_.insert(virtualKey);
+    else
+        keysDown_.erase(virtualKey);
+}
+
+LRESULT ScriptedPlatform::pressKey(HWND handle, uint32_t virtualKey, bool control, bool shift) {
+    setKeyDown(VK_CONTROL, control);
+    setKeyDown(VK_SHIFT, shift);
+    const LRESULT result = SendMessage(handle, WM_KEYDOWN, virtualKey, 1);
+    setKeyDown(VK_CONTROL, false);
+    setKeyDown(VK_SHIFT, false);
+    return result;
+}
+
+void ScriptedPlatform::deliverPaints() {
+    std::vector<HWND> pending;
+    for (const auto& [handle, w] : windows_)
+        if (!w.destroyed && w.visible && w.invalid) pending.push_back(handle);
+    for (HWND handle : pending) SendMessage(handle, WM_PAINT, 0, 0);
+}
+
+BOOL ScriptedPlatform::RegisterClass(const WNDCLASS& windowClass) {
+    if (windowClass.lpszClassName.empty() || classes_.count(windowClass.lpszClassName) != 0) return FALSE;
+    classes_[windowClass.lpszClassName] = windowClass;
+    registeredClasses.push_back(windowClass.lpszClassName);
+    return TRUE;
+}
+
+HWND ScriptedPlatform::CreateWindow(const std::string& className, const std::string& title, uint32_t style,
+                                    int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, HMENU,
+                                    HINSTANCE) {
+    const auto found = classes_.find(className);
+    if (found == classes_.end()) return 0;
+    const HWND handle = nextHandle_++;
+    Window w;
+    w.handle = handle;
+    w.className = className;
+    w.title = title;
+    w.style = style;
+    w.x = x;
+    w.y = y;
+    w.width = width;
+    w.height = height;
+    w.parent = parent;
+    w.visible = (style & WS_VISIBLE) != 0;
+    w.procedure = found->second.lpfnWndProc;
+    w.menuName = found->second.lpszMenuName;
+    windows_[handle] = w;
+    SendMessage(handle, WM_CREATE, 0, 0);
+    if (Window* created = find(handle)) sendSize(*created, SIZE_RESTORED);
+    return find(handle) != nullptr ? handle : 0;
+}
+
+void ScriptedPlatform::sendSize(Window& w, WPARAM kind) {
+    const int32_t width = w.minimized ? 0 : w.width;
+    const int32_t height = w.minimized ? 0 : w.height;
+    SendMessage(w.handle, WM_SIZE, kind, MAKELPARAM(width, height));
+}
+
+BOOL ScriptedPlatform::DestroyWindow(HWND handle) {
+    Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    SendMessage(handle, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    for (const auto& [childHandle, child] : windows_)
+        if (child.parent == handle && !child.destroyed) children.push_back(childHandle);
+    for (HWND child : children) DestroyWindow(child);
+    if (Window* again = find(handle)) again->destroyed = true;
+    if (capture == handle) capture = 0;
+    if (focus_ == handle) focus_ = 0;
+    return TRUE;
+}
+
+BOOL ScriptedPlatform::ShowWindow(HWND handle, int32_t command) {
+    shows.push_back({handle, command});
+    Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    const bool wasVisible = w->visible;
+    w->visible = command != SW_HIDE;
+    if (w->visible && !wasVisible) {
+        w->invalid = true;
+        w->eraseWanted = true;
+    }
+    if (command == SW_SHOWMAXIMIZED && w->parent == 0) {
+        w->maximized = true;
+        w->minimized = false;
+        w->x = 0;
+        w->y = 0;
+        w->width = screenWidth;
+        w->height = screenHeight;
+        sendSize(*w, SIZE_MAXIMIZED);
+    } else if (command == SW_SHOWMINIMIZED || command == SW_MINIMIZE) {
+        w->minimized = true;
+        sendSize(*w, SIZE_MINIMIZED);
+    } else if (command == SW_RESTORE || command == SW_SHOWNORMAL) {
+        if (w->minimized || w->maximized) {
+            w->minimized = false;
+            w->maximized = false;
+            sendSize(*w, SIZE_RESTORED);
+        }
+    }
+    if (w->visible && w->parent == 0 && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+        command != SW_SHOWMINIMIZED && command != SW_MINIMIZE)
+        focus_ = handle;
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL ScriptedPlatform::MoveWindow(HWND handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  BOOL repaint) {
+    moves.push_back({handle, x, y, width, height, repaint});
+    Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    w->x = x;
+    w->y = y;
+    w->width = width;
+    w->height = height;
+    sendSize(*w, SIZE_RESTORED);
+    if (repaint != FALSE) InvalidateRect(handle, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL ScriptedPlatform::GetClientRect(HWND handle, RECT& rect) {
+    const Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    rect = RECT{0, 0, w->minimized ? 0 : w->width, w->minimized ? 0 : w->height};
+    return TRUE;
+}
+
+BOOL ScriptedPlatform::GetMessage(MSG& msg, HWND, UINT, UINT) {
+    if (!posted_.empty()) {
+        msg = posted_.front();
+        posted_.pop_front();
+        return TRUE;
+    }
+    if (quitCode) {
+        msg = MSG{0, WM_QUIT, static_cast<WPARAM>(*quitCode), 0};
+        return FALSE;
+    }
+    for (const auto& [handle, w] : windows_) {
+        if (!w.destroyed && w.visible && w.invalid) {
+            msg = MSG{handle, WM_PAINT, 0, 0};
+            return TRUE;
+        }
+    }
+    ranDry = true;
+    msg = MSG{0, WM_QUIT, static_cast<WPARAM>(-1), 0};
+    return FALSE;
+}
+
+BOOL ScriptedPlatform::TranslateMessage(const MSG&) { return FALSE; }
+
+LRESULT ScriptedPlatform::DispatchMessage(const MSG& msg) {
+    return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+LRESULT ScriptedPlatform::SendMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = find(handle);
+    if (w == nullptr || w->procedure == nullptr) return 0;
+    delivered.push_back(MSG{handle, message, wParam, lParam});
+    return w->procedure(handle, message, wParam, lParam);
+}
+
+BOOL ScriptedPlatform::PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    posted_.push_back(MSG{handle, message, wParam, lParam});
+    return TRUE;
+}
+
+void ScriptedPlatform::PostQuitMessage(int32_t exitCode) { quitCode = exitCode; }
+
+LRESULT ScriptedPlatform::DefWindowProc(HWND handle, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_CLOSE: DestroyWindow(handle); return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(handle, paint);
+            EndPaint(handle, paint);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+BOOL ScriptedPlatform::InvalidateRect(HWND handle, const RECT*, BOOL erase) {
+    invalidations.push_back({handle, erase});
+    Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    w->invalid = true;
+    if (erase != FALSE) w->eraseWanted = true;
+    return TRUE;
+}
+
+void ScriptedPlatform::UpdateWindow(HWND handle) {
+    updateCalls.push_back(handle);
+    const Window* w = find(handle);
+    if (w != nullptr && w->visible && w->invalid) SendMessage(handle, WM_PAINT, 0, 0);
+}
+
+HDC ScriptedPlatform::BeginPaint(HWND handle, PAINTSTRUCT& paint) {
+    Window* w = find(handle);
+    if (w == nullptr) return nullptr;
+    paint.fErase = w->eraseWanted ? TRUE : FALSE;
+    paint.rcPaint = RECT{0, 0, w->width, w->height};
+    paint.hdc = w->surface != nullptr ? w->surface : &nullDevice_;
+    paints.push_back({handle, paint.fErase});
+    w->invalid = false;
+    w->eraseWanted = false;
+    paintOpen = true;
+    return paint.hdc;
+}
+
+BOOL ScriptedPlatform::EndPaint(HWND, const PAINTSTRUCT&) {
+    paintOpen = false;
+    return TRUE;
+}
+
+HDC ScriptedPlatform::GetDC(HWND handle) {
+    Window* w = find(handle);
+    if (w == nullptr) return nullptr;
+    ++getDCCalls;
+    ++dcsHeld;
+    return w->surface != nullptr ? w->surface : &nullDevice_;
+}
+
+int32_t ScriptedPlatform::ReleaseDC(HWND, HDC dc) {
+    if (dc == nullptr) return 0;
+    --dcsHeld;
+    return 1;
+}
+
+HBRUSH ScriptedPlatform::CreateSolidBrush(ColorRef color) {
+    const HBRUSH brush = nextBrush_++;
+    brushes[brush] = color;
+    return brush;
+}
+
+BOOL ScriptedPlatform::DeleteObject(HGDIOBJ object) {
+    deletedObjects.insert(object);
+    return brushes.count(object) != 0 ? TRUE : FALSE;
+}
+
+int32_t ScriptedPlatform::SetBkMode(HDC dc, int32_t mode) {
+    const int32_t previous = backgroundModes.count(dc) != 0 ? backgroundModes[dc] : OPAQUE;
+    backgroundModes[dc] = mode;
+    if (dc != nullptr && mode == TRANSPARENT) dc->setTransparentBackground();
+    return previous;
+}
+
+ColorRef ScriptedPlatform::SetBkColor(HDC dc, ColorRef color) {
+    const ColorRef previous = backgroundColors.count(dc) != 0 ? backgroundColors[dc] : 0xFFFFFF;
+    backgroundColors[dc] = color;
+    return previous;
+}
+
+HICON ScriptedPlatform::LoadIcon(HINSTANCE, const std::string& name) { return name.empty() ? 0 : kIconHandle; }
+
+HCURSOR ScriptedPlatform::LoadCursor(HINSTANCE, HCURSOR id) { return id; }
+
+HWND ScriptedPlatform::SetCapture(HWND handle) {
+    captureCalls.push_back(handle);
+    const HWND previous = capture;
+    capture = handle;
+    return previous;
+}
+
+BOOL ScriptedPlatform::ReleaseCapture() {
+    ++releaseCaptureCalls;
+    capture = 0;
+    return TRUE;
+}
+
+HWND ScriptedPlatform::GetFocus() { return focus_; }
+
+HWND ScriptedPlatform::SetFocus(HWND handle) {
+    const HWND previous = focus_;
+    if (find(handle) != nullptr) focus_ = handle;
+    return previous;
+}
+
+int16_t ScriptedPlatform::GetKeyState(int32_t virtualKey) {
+    return keysDown_.count(virtualKey) != 0 ? static_cast<int16_t>(0x8000) : int16_t{0};
+}
+
+int32_t ScriptedPlatform::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    messageBoxesShown.push_back({owner, text, caption, type});
+    if (messageBoxAnswers.empty()) return IDOK;
+    const int32_t answer = messageBoxAnswers.front();
+    messageBoxAnswers.pop_front();
+    return answer;
+}
+
+BOOL ScriptedPlatform::MessageBeep(UINT) {
+    ++beeps;
+    return TRUE;
+}
+
+namespace {
+BOOL answerFileDialog(std::deque<std::optional<std::string>>& answers, OPENFILENAME& record) {
+    if (answers.empty()) return FALSE;
+    const std::optional<std::string> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return FALSE;
+    record.file = *answer;
+    return TRUE;
+}
+}  // namespace
+
+BOOL ScriptedPlatform::GetOpenFileName(OPENFILENAME& record) {
+    openFileRequests.push_back(record);
+    return answerFileDialog(openFileAnswers, record);
+}
+
+BOOL ScriptedPlatform::GetSaveFileName(OPENFILENAME& record) {
+    saveFileRequests.push_back(record);
+    return answerFileDialog(saveFileAnswers, record);
+}
+
+}  // namespace zd

@@ -1,0 +1,180 @@
+#pragma once
+
+// A platform without a screen, for tests: every message is delivered synchronously, repaint requests,
+// captures, shows and moves are recorded, and message boxes and file dialogs are answered from queues the test
+// fills. Each window draws into a device the test attaches (a recording device, typically), or into nothing.
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zd {
+
+// A device that draws nothing, for windows whose drawing a test does not look at.
+class NullDevice : public DrawingDevice {
+public:
+    void selectColorPen(ColorRef) override {}
+    void selectStockPen(StockPen) override {}
+    void selectHollowBrush() override {}
+    void moveTo(int32_t, int32_t) override {}
+    void lineTo(int32_t, int32_t) override {}
+    void ellipse(int32_t, int32_t, int32_t, int32_t) override {}
+    void polyline(const DevicePoint*, int32_t) override {}
+    void setTextColor(ColorRef) override {}
+    void setTransparentBackground() override {}
+    void textOut(int32_t, int32_t, const std::string&) override {}
+};
+
+class ScriptedPlatform : public Platform {
+public:
+    struct Window {
+        HWND handle = 0;
+        std::string className;
+        std::string title;
+        uint32_t style = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        HWND parent = 0;
+        bool visible = false;
+        bool minimized = false;
+        bool maximized = false;
+        bool invalid = false;
+        bool eraseWanted = false;
+        bool destroyed = false;
+        WNDPROC procedure = nullptr;
+        std::string menuName;
+        DrawingDevice* surface = nullptr;  // null: the platform's null device
+    };
+    struct Invalidation {
+        HWND window = 0;
+        BOOL erase = FALSE;
+    };
+    struct Show {
+        HWND window = 0;
+        int32_t command = 0;
+    };
+    struct Move {
+        HWND window = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        BOOL repaint = FALSE;
+    };
+    struct Paint {
+        HWND window = 0;
+        BOOL erase = FALSE;
+    };
+    struct ShownMessageBox {
+        HWND owner = 0;
+        std::string text;
+        std::string caption;
+        UINT type = 0;
+    };
+
+    // --- What the test sets up.
+    int32_t screenWidth = 1024;
+    int32_t screenHeight = 768;
+    // Answers of message boxes in order; an empty queue answers IDOK.
+    std::deque<int32_t> messageBoxAnswers;
+    // Answers of the file dialogs in order: a path chooses it, nullopt cancels; an empty queue cancels.
+    std::deque<std::optional<std::string>> openFileAnswers;
+    std::deque<std::optional<std::string>> saveFileAnswers;
+
+    void attachSurface(HWND window, DrawingDevice* device);
+    // Holds the key down (or lets it go) for GetKeyState.
+    void setKeyDown(int32_t virtualKey, bool down);
+    // WM_KEYDOWN with Ctrl and Shift held as asked, as the keyboard would deliver it.
+    LRESULT pressKey(HWND window, uint32_t virtualKey, bool control = false, bool shift = false);
+    // Delivers WM_PAINT to every visible window that has something to repaint, as an idle message loop does.
+    void deliverPaints();
+
+    // --- What the test reads back.
+    std::vector<Invalidation> invalidations;
+    std::vector<HWND> updateCalls;
+    std::vector<Show> shows;
+    std::vector<Move> moves;
+    std::vector<Paint> paints;
+    std::vector<MSG> delivered;  // every message that reached a window procedure, in order
+    std::vector<ShownMessageBox> messageBoxesShown;
+    std::vector<OPENFILENAME> openFileRequests;
+    std::vector<OPENFILENAME> saveFileRequests;
+    std::map<HBRUSH, ColorRef> brushes;
+    std::set<HGDIOBJ> deletedObjects;
+    std::vector<std::string> registeredClasses;
+    int32_t beeps = 0;
+    int32_t dcsHeld = 0;  // GetDC not yet matched by ReleaseDC
+    int32_t getDCCalls = 0;
+    bool paintOpen = false;  // between BeginPaint and EndPaint
+    std::optional<int32_t> quitCode;
+    bool ranDry = false;  // GetMessage found no more scripted messages before the quit message
+
+    const Window* window(HWND handle) const;
+    HWND findWindow(const std::string& className) const;
+
+    // Platform.
+    BOOL RegisterClass(const WNDCLASS& windowClass) override;
+    HWND CreateWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x, int32_t y,
+                      int32_t width, int32_t height, HWND parent, HMENU menu, HINSTANCE instance) override;
+    BOOL DestroyWindow(HWND window) override;
+    BOOL ShowWindow(HWND window, int32_t command) override;
+    BOOL MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) override;
+    BOOL GetClientRect(HWND window, RECT& rect) override;
+    BOOL GetMessage(MSG& msg, HWND window, UINT first, UINT last) override;
+    BOOL TranslateMessage(const MSG& msg) override;
+    LRESULT DispatchMessage(const MSG& msg) override;
+    LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostQuitMessage(int32_t exitCode) override;
+    LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
+    void UpdateWindow(HWND window) override;
+    HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;
+    BOOL EndPaint(HWND window, const PAINTSTRUCT& paint) override;
+    HDC GetDC(HWND window) override;
+    int32_t ReleaseDC(HWND window, HDC dc) override;
+    HBRUSH CreateSolidBrush(ColorRef color) override;
+    BOOL DeleteObject(HGDIOBJ object) override;
+    int32_t SetBkMode(HDC dc, int32_t mode) override;
+    ColorRef SetBkColor(HDC dc, ColorRef color) override;
+    HICON LoadIcon(HINSTANCE instance, const std::string& name) override;
+    HCURSOR LoadCursor(HINSTANCE instance, HCURSOR id) override;
+    HWND SetCapture(HWND window) override;
+    BOOL ReleaseCapture() override;
+    HWND GetFocus() override;
+    HWND SetFocus(HWND window) override;
+    int16_t GetKeyState(int32_t virtualKey) override;
+    int32_t MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+    BOOL MessageBeep(UINT type) override;
+    BOOL GetOpenFileName(OPENFILENAME& record) override;
+    BOOL GetSaveFileName(OPENFILENAME& record) override;
+
+    // The last background mode and colour set on a device, for control colouring.
+    std::map<HDC, int32_t> backgroundModes;
+    std::map<HDC, ColorRef> backgroundColors;
+    HWND capture = 0;
+    std::vector<HWND> captureCalls;  // every SetCapture, in order
+    int32_t releaseCaptureCalls = 0;
+
+private:
+    Window* find(HWND handle);
+    void sendSize(Window& window, WPARAM kind);
+
+    std::map<std::string, WNDCLASS> classes_;
+    std::map<HWND, Window> windows_;
+    std::set<int32_t> keysDown_;
+    std::deque<MSG> posted_;
+    HWND focus_ = 0;
+    HWND nextHandle_ = 1;
+    HBRUSH nextBrush_ = 1000;
+    NullDevice nullDevice_;
+};
+
+}  // namespace zd

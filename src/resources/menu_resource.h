@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's menus as data; the platform builds its menu bar from them and sends WM_COMMAND with the item
+// identifiers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zd {
+
+inline constexpr int32_t IDM_NEW = 101;
+inline constexpr int32_t IDM_OPEN = 102;
+inline constexpr int32_t IDM_SAVE = 103;
+inline constexpr int32_t IDM_SAVEAS = 104;
+inline constexpr int32_t IDM_EXIT = 2;
+inline constexpr int32_t IDM_ABOUT = 106;
+
+struct MenuItem {
+    std::string text;  // '&' marks the mnemonic; empty for a separator
+    int32_t id = 0;
+    bool separator = false;
+};
+
+struct MenuPopup {
+    std::string text;
+    std::vector<MenuItem> items;
+};
+
+struct MenuResource {
+    std::string name;
+    std::vector<MenuPopup> popups;
+};
+
+// The menu of that resource name, or null when the program has none.
+const MenuResource* findMenuResource(const std::string& name);
+
+}  // namespace zd

@@ -1,0 +1,65 @@
+#pragma once
+
+// The editor's process-wide state: the one document being edited, the drawing contexts of the two windows,
+// the camera and the view settings copied into view 0, the drag state and the layout of the client area. Only
+// the thread that runs the message loop reads or writes it.
+
+#include <cstdint>
+#include <string>
+
+#include "document/document.h"
+#include "platform/platform.h"
+#include "view/pens.h"
+
+namespace zd {
+
+inline constexpr const char* kMainWindowClass = "ZDWINAPP";
+inline constexpr const char* kInfoBarClass = "ZDTOOLB";
+inline constexpr const char* kMainWindowTitle = "Zandrel Beta 0.85";
+inline constexpr const char* kConfigFileName = "zd.cfg";
+
+inline constexpr int32_t kInfoBarHeight = 96;
+// The view origin sits this far below the client centre while the info bar is shown.
+inline constexpr int32_t kInfoBarCenterShift = 24;
+inline constexpr int32_t kStartCameraZ = 384;
+inline constexpr double kStartPerspectiveBase = 1.001;
+inline constexpr double kStartViewScale = 1.0;
+
+inline constexpr ColorRef kMainBackgroundColor = 0x000000;
+inline constexpr ColorRef kInfoBarBackgroundColor = 0xC0C0C0;
+
+struct EditorState {
+    HINSTANCE appInstance = 0;
+    HWND mainWindow = 0;
+    HWND infoBarWindow = 0;
+    MapDocument document;
+    DrawContext* viewDrawContext = nullptr;
+    DrawContext* infoBarDrawContext = nullptr;
+    HBRUSH infoBarBrush = 0;
+    int32_t infoBarVisible = 1;
+    int32_t viewCenterX = 0;
+    int32_t viewCenterY = 0;
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    int32_t dragAnchorX = 0;
+    int32_t dragAnchorY = 0;
+    int32_t dragActive = 0;
+    int32_t cameraX = 0;
+    int32_t cameraY = 0;
+    int32_t cameraZ = 0;
+    double viewPerspectiveBase = kStartPerspectiveBase;
+    double viewScale = kStartViewScale;
+    // The whole path of the current map (never cut); empty after New.
+    std::string currentFileName;
+    OPENFILENAME fileDialogRecord = defaultFileDialogRecord();
+
+    static OPENFILENAME defaultFileDialogRecord();
+};
+
+extern EditorState editor;
+
+// Back to the values before start-up, for tests that run the editor more than once in one process. Releases
+// nothing: the windows' close handler does that.
+void resetEditorState();
+
+}  // namespace zd

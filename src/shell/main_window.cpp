@@ -1,0 +1,188 @@
+#include "shell/main_window.h"
+
+#include <utility>
+
+#include "config/configuration.h"
+#include "document/map_reader.h"
+#include "document/map_writer.h"
+#include "document/record_ops.h"
+#include "resources/menu_resource.h"
+#include "shell/editor_state.h"
+#include "shell/view_keys.h"
+#include "view/pens.h"
+#include "view/scene_render.h"
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kMessageCaption = "Zandrel";
+constexpr const char* kAboutText = "Zandrel Beta 0.85\nAn interactive level editor for Quake maps.";
+
+void onCreate(HWND window) {
+    readConfigFile(kConfigFileName);
+    editor.viewDrawContext = newDrawContext();
+    createPens();
+    editor.document = newDocument();
+    resetDocumentView();
+    editor.infoBarBrush = CreateSolidBrush(kInfoBarBackgroundColor);
+    // mainWindow is set only once CreateWindow returns, so the record takes the handler's window.
+    editor.fileDialogRecord.hwndOwner = window;
+}
+
+void onSize(LPARAM lParam) {
+    const uint32_t width = LOWORD(static_cast<uintptr_t>(lParam));
+    const uint32_t height = HIWORD(static_cast<uintptr_t>(lParam));
+    // A size message that arrives while the main window is being created finds no info bar yet.
+    if (editor.infoBarWindow != 0)
+        MoveWindow(editor.infoBarWindow, 0, 0, static_cast<int32_t>(width), kInfoBarHeight, TRUE);
+    editor.viewCenterX = static_cast<int32_t>(width / 2);
+    editor.viewCenterY = static_cast<int32_t>(height / 2) + (editor.infoBarVisible != 0 ? kInfoBarCenterShift : 0);
+    setDrawOrigin(editor.viewDrawContext, editor.viewCenterX, editor.viewCenterY);
+    InvalidateRect(editor.mainWindow, nullptr, TRUE);
+}
+
+void onClose() {
+    freeDrawContext(editor.viewDrawContext);
+    editor.viewDrawContext = nullptr;
+    destroyDocument(editor.document);
+    deletePens();
+    DestroyWindow(editor.mainWindow);
+    DeleteObject(editor.infoBarBrush);
+    PostQuitMessage(0);
+}
+
+void onPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(editor.mainWindow, paint);
+    beginDrawing(*editor.viewDrawContext, dc);
+    drawScene(editor.document, 0);
+    // No pen of the table may stay selected once the paint is over.
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    EndPaint(editor.mainWindow, paint);
+}
+
+void showFileError(const FileResult& result) {
+    MessageBox(editor.mainWindow, result.error, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void commandNew() {
+    editor.currentFileName.clear();
+    destroyDocument(editor.document);
+    editor.document = newDocument();
+    resetDocumentView();
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
+}
+
+void commandOpen() {
+    OPENFILENAME& record = editor.fileDialogRecord;
+    record.file = editor.currentFileName;
+    if (GetOpenFileName(record) == FALSE) return;
+    // The chosen file is read before anything is destroyed: a file that cannot be read leaves the current
+    // document and its file name as they were, so a later Save cannot write the old map over the other file.
+    MapDocument opened;
+    const FileResult result = readMapFile(record.file, opened);
+    if (!result.ok) {
+        showFileError(result);
+        return;
+    }
+    editor.currentFileName = record.file;
+    destroyDocument(editor.document);
+    editor.document = std::move(opened);
+    editor.viewPerspectiveBase = kStartPerspectiveBase;
+    resetDocumentView();
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
+}
+
+void saveTo(const std::string& path) {
+    const FileResult result = writeMapFile(editor.document, path);
+    if (!result.ok) showFileError(result);
+}
+
+void commandSaveAs() {
+    OPENFILENAME& record = editor.fileDialogRecord;
+    record.file = editor.currentFileName;
+    if (GetSaveFileName(record) == FALSE) return;
+    editor.currentFileName = record.file;
+    saveTo(editor.currentFileName);
+}
+
+void commandSave() {
+    if (editor.currentFileName.empty()) {
+        commandSaveAs();
+        return;
+    }
+    saveTo(editor.currentFileName);
+}
+
+void onCommand(WPARAM wParam) {
+    switch (static_cast<int32_t>(LOWORD(wParam))) {
+        case IDM_NEW: commandNew(); break;
+        case IDM_OPEN: commandOpen(); break;
+        case IDM_SAVE: commandSave(); break;
+        case IDM_SAVEAS: commandSaveAs(); break;
+        case IDM_EXIT: SendMessage(editor.mainWindow, WM_CLOSE, 0, 0); break;
+        case IDM_ABOUT: MessageBox(editor.mainWindow, kAboutText, "About", MB_OK | MB_ICONINFORMATION); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void resetDocumentView() {
+    appendView(editor.document);
+    setViewDrawContext(editor.document, 0, editor.viewDrawContext);
+    editor.cameraX = 0;
+    editor.cameraY = 0;
+    editor.cameraZ = kStartCameraZ;
+    setViewEye(editor.document, 0, 0, 0, kStartCameraZ);
+    setViewPerspectiveBase(editor.document, 0, editor.viewPerspectiveBase);
+    editor.document.views[0].scale = editor.viewScale;
+}
+
+void repaintView() { InvalidateRect(editor.mainWindow, nullptr, TRUE); }
+
+void redrawView() { InvalidateRect(editor.mainWindow, nullptr, FALSE); }
+
+void refreshInfoBar() { InvalidateRect(editor.infoBarWindow, nullptr, TRUE); }
+
+void drawSelectionOnView(int32_t mode) {
+    HDC dc = GetDC(editor.mainWindow);
+    beginDrawing(*editor.viewDrawContext, dc);
+    drawSelection(editor.document, mode, 0);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    ReleaseDC(editor.mainWindow, dc);
+}
+
+LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            onCreate(window);
+            return DefWindowProc(window, message, wParam, lParam);
+        case WM_SIZE:
+            onSize(lParam);
+            return DefWindowProc(window, message, wParam, lParam);
+        case WM_CLOSE:
+            onClose();
+            return 1;
+        case WM_PAINT:
+            onPaint();
+            return 1;
+        case WM_CTLCOLOR:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return editor.infoBarBrush;
+        case WM_COMMAND:
+            onCommand(wParam);
+            return 0;
+        case WM_KEYDOWN:
+            return mainWindowKeyDown(window, wParam, lParam);
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace zd

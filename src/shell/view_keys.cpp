@@ -1,0 +1,124 @@
+#include "shell/view_keys.h"
+
+#include "document/numeric.h"
+#include "document/record_ops.h"
+#include "shell/editor_state.h"
+#include "shell/main_window.h"
+#include "view/pens.h"
+#include "view/projection.h"
+
+namespace zd {
+
+namespace {
+
+constexpr double kCameraStep = 16.0;
+constexpr double kScaleStep = 0.1;
+constexpr double kMinViewScale = 0.2;
+constexpr double kMaxViewScale = 2.0;
+constexpr double kPerspectiveBaseStep = 0.0005;
+constexpr double kMinPerspectiveBase = 1.0;
+constexpr double kMaxPerspectiveBase = 1.005;
+
+// Held means any bit but the toggle bit 0.
+bool keyHeld(int32_t virtualKey) { return (static_cast<uint16_t>(GetKeyState(virtualKey)) & 0xFFFE) != 0; }
+
+bool isSelectionStepKey(uint32_t key) {
+    return key == VK_PRIOR || key == VK_NEXT || key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+}
+
+View& view0() { return editor.document.views[0]; }
+
+void setOrientation(int32_t orientation) {
+    view0().orientation = orientation;
+    applyCamera({});
+}
+
+}  // namespace
+
+void applyCamera(Vec3 step) {
+    const Vec3 mapStep = toMap(step, view0());
+    editor.cameraZ = truncToInt32(editor.cameraZ + mapStep.z);
+    editor.cameraY = truncToInt32(editor.cameraY + mapStep.y);
+    editor.cameraX = truncToInt32(editor.cameraX + mapStep.x);
+    setViewEye(editor.document, 0, editor.cameraX, editor.cameraY, editor.cameraZ);
+    setViewPerspectiveBase(editor.document, 0, editor.viewPerspectiveBase);
+    view0().scale = editor.viewScale;
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+}
+
+void toggleInfoBar() {
+    editor.infoBarVisible = editor.infoBarVisible == 0 ? 1 : 0;
+    const bool visible = editor.infoBarVisible != 0;
+    ShowWindow(editor.infoBarWindow, visible ? SW_SHOWNA : SW_HIDE);
+    editor.viewCenterY += visible ? kInfoBarCenterShift : -kInfoBarCenterShift;
+    setDrawOrigin(editor.viewDrawContext, editor.viewCenterX, editor.viewCenterY);
+    repaintView();
+    applyCamera({});
+}
+
+LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
+    const uint32_t key = static_cast<uint32_t>(wParam);
+    const bool control = keyHeld(VK_CONTROL);
+    const bool shift = keyHeld(VK_SHIFT);
+
+    // With Ctrl these keys belong to the selection steps of the editing keys and do nothing else; no other
+    // command may run for them.
+    if (control && isSelectionStepKey(key)) return 0;
+
+    switch (key) {
+        case VK_LEFT: applyCamera({-kCameraStep, 0, 0}); break;
+        case VK_RIGHT: applyCamera({+kCameraStep, 0, 0}); break;
+        case VK_UP: applyCamera({0, +kCameraStep, 0}); break;
+        case VK_DOWN: applyCamera({0, -kCameraStep, 0}); break;
+        case VK_PRIOR: applyCamera({0, 0, -kCameraStep}); break;
+        case VK_NEXT: applyCamera({0, 0, +kCameraStep}); break;
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+            view0().projection = static_cast<int32_t>(key - '0');
+            applyCamera({});
+            break;
+        case 'T': toggleInfoBar(); break;
+        case 'X': setOrientation(shift ? 4 : 1); break;
+        case 'Y': setOrientation(shift ? 5 : 2); break;
+        case 'Z': setOrientation(shift ? 6 : 3); break;
+        case VK_MULTIPLY:
+        case VK_OEM_5:
+            editor.viewScale = 1.0;
+            applyCamera({});
+            break;
+        case VK_ADD:
+        case VK_OEM_PLUS:
+            editor.viewScale += kScaleStep;
+            if (editor.viewScale > kMaxViewScale) editor.viewScale = kMaxViewScale;
+            applyCamera({});
+            break;
+        case VK_SUBTRACT:
+        case VK_OEM_MINUS:
+            editor.viewScale -= kScaleStep;
+            if (editor.viewScale < kMinViewScale) editor.viewScale = kMinViewScale;
+            applyCamera({});
+            break;
+        case VK_OEM_COMMA:
+            editor.viewPerspectiveBase -= kPerspectiveBaseStep;
+            if (editor.viewPerspectiveBase < kMinPerspectiveBase) editor.viewPerspectiveBase = kMinPerspectiveBase;
+            applyCamera({});
+            break;
+        case VK_OEM_PERIOD:
+            editor.viewPerspectiveBase += kPerspectiveBaseStep;
+            if (editor.viewPerspectiveBase > kMaxPerspectiveBase) editor.viewPerspectiveBase = kMaxPerspectiveBase;
+            applyCamera({});
+            break;
+        case VK_OEM_2:
+            editor.viewPerspectiveBase = kStartPerspectiveBase;
+            applyCamera({});
+            break;
+        default:
+            return 0;
+    }
+    return DefWindowProc(window, WM_KEYDOWN, wParam, lParam);
+}
+
+}  // namespace zd

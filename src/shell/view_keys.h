@@ -1,0 +1,18 @@
+#pragma once
+
+#include "document/vec3.h"
+#include "platform/platform.h"
+
+namespace zd {
+
+// The main window's WM_KEYDOWN: the selection-step keys under Ctrl first, then the main key table.
+LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam);
+
+// Moves the camera by a step in view 0's axes, copies the camera, the perspective base and the scale into
+// view 0, then repaints the view at once. Every key command ends here, so view 0 stays in step with them.
+void applyCamera(Vec3 step);
+
+// Key T: shows or hides the info bar and moves the view origin with it.
+void toggleInfoBar();
+
+}  // namespace zd

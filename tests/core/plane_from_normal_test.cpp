@@ -1,0 +1,116 @@
+#include "geometry/plane_from_normal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editing_fixtures.h"
+
+namespace zd {
+namespace {
+
+using test::addCube;
+using test::planeOf;
+
+constexpr int32_t kTop = 5;  // the cube's face z = 64
+
+TEST(SetPlaneFromNormal, RelaysTheFaceThroughThePolygonPointWithTheGivenNormal) {
+    struct Case {
+        const char* name;
+        Vec3 typed;
+        Vec3 secondOffset;  // points[1] - points[0]
+        Vec3 thirdOffset;   // points[2] - points[0]
+        Vec3 normal;        // after the rebuild
+        int32_t broken;
+    };
+    const double s6 = std::sqrt(6.0);
+    const Case cases[] = {
+        {"up", {0, 0, 1}, {0, -64, 0}, {-64, 0, 0}, {0, 0, 1}, 0},
+        {"up at another scale", {0, 0, 2}, {0, -64, 0}, {-64, 0, 0}, {0, 0, 1}, 0},
+        // The face turns inside out, so it cuts away the whole cube.
+        {"down", {0, 0, -1}, {0, 64, 0}, {-64, 0, 0}, {0, 0, -1}, 1},
+        // Divided by the dominant 2 first: n' = (1, 0.5, 0.5), r = up x n' = (0, 0, 1) x n'.
+        {"oblique", {2, 1, 1}, {-32, 64, 0}, {32, 16, -80}, {2 / s6, 1 / s6, 1 / s6}, 0},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = newDocument();
+        const int32_t b = addCube(document, 0);
+        const Vec3 base = planeOf(document, 0, b, kTop).polygon[0];
+        setPlaneFromNormal(document, 0, b, kTop, c.typed.x, c.typed.y, c.typed.z, 0);
+        const Plane& face = planeOf(document, 0, b, kTop);
+        EXPECT_EQ(face.points[0], base) << c.name;
+        EXPECT_EQ(face.points[1], base + c.secondOffset) << c.name;
+        EXPECT_EQ(face.points[2], base + c.thirdOffset) << c.name;
+        EXPECT_NEAR(face.normal.x, c.normal.x, 1e-12) << c.name;
+        EXPECT_NEAR(face.normal.y, c.normal.y, 1e-12) << c.name;
+        EXPECT_NEAR(face.normal.z, c.normal.z, 1e-12) << c.name;
+        EXPECT_EQ(document.entities[0].brushes[b].broken, c.broken) << c.name;
+    }
+}
+
+TEST(SetPlaneFromNormal, TheUpFaceKeepsItsPlaceAndTheBrushItsShape) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    setPlaneFromNormal(document, 0, b, kTop, 0, 0, 1, 2);
+    const Brush& brush = document.entities[0].brushes[b];
+    EXPECT_EQ(brush.planes[kTop].distance, 64);
+    EXPECT_EQ(brush.vertexCount, 24);
+    EXPECT_EQ(brush.mins, (Vec3{0, 0, 0}));
+}
+
+TEST(SetPlaneFromNormal, ThePointIndexChoosesThePolygonCorner) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    const Vec3 corner = planeOf(document, 0, b, kTop).polygon[2];
+    ASSERT_NE(corner, planeOf(document, 0, b, kTop).polygon[0]);
+    setPlaneFromNormal(document, 0, b, kTop, 0, 0, 1, 2);
+    EXPECT_EQ(planeOf(document, 0, b, kTop).points[0], corner);
+}
+
+TEST(SetPlaneFromNormal, AnInvalidFaceIsRelaidThroughItsFirstPoint) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    Plane& face = planeOf(document, 0, b, kTop);
+    face.points[2] = face.points[0];
+    rebuildBrush(document, 0, b);
+    ASSERT_EQ(planeOf(document, 0, b, kTop).invalid, 1);
+    const Vec3 first = planeOf(document, 0, b, kTop).points[0];
+
+    setPlaneFromNormal(document, 0, b, kTop, 0, 0, 1, 3);
+    const Plane& relaid = planeOf(document, 0, b, kTop);
+    EXPECT_EQ(relaid.invalid, 0);
+    EXPECT_EQ(relaid.points[0], first);
+    EXPECT_EQ(relaid.normal, (Vec3{0, 0, 1}));
+}
+
+TEST(SetPlaneFromNormal, AZeroNormalOnlyMarksTheFaceUntilTheNextRebuild) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    const Plane before = planeOf(document, 0, b, kTop);
+    const int32_t vertexCount = document.entities[0].brushes[b].vertexCount;
+
+    setPlaneFromNormal(document, 0, b, kTop, 0, 0, 0, 0);
+    const Plane& marked = planeOf(document, 0, b, kTop);
+    EXPECT_EQ(marked.invalid, 1);
+    EXPECT_EQ(marked.dominantAxis, -1);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(marked.points[k], before.points[k]);
+    EXPECT_EQ(marked.polygonCount, before.polygonCount);
+    EXPECT_EQ(document.entities[0].brushes[b].vertexCount, vertexCount) << "the brush is not rebuilt";
+
+    rebuildBrush(document, 0, b);
+    EXPECT_EQ(planeOf(document, 0, b, kTop).invalid, 0);
+    EXPECT_EQ(planeOf(document, 0, b, kTop).dominantAxis, 2);
+}
+
+TEST(SetPlaneFromNormal, APolygonIndexPastTheCornersChangesNothing) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    const Plane before = planeOf(document, 0, b, kTop);
+    for (int32_t bad : {-1, 4}) {
+        setPlaneFromNormal(document, 0, b, kTop, 1, 0, 0, bad);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(planeOf(document, 0, b, kTop).points[k], before.points[k]) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace zd

@@ -1,0 +1,297 @@
+#include "document/map_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "geometry/brush_rebuild.h"
+#include "geometry/entity_refresh.h"
+
+namespace zd {
+namespace {
+
+// The longest file whose length plus the terminating zero byte still fits the scan's 32-bit count.
+constexpr int64_t kLongestFile = std::numeric_limits<int32_t>::max() - 1;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The plane line conversion works like formatted input over a C string: a zero byte ends the input, every
+// item first skips white space, and a failed item stops the whole conversion.
+struct LineCursor {
+    const char* at;
+    const char* end;
+
+    void skipBlanks() {
+        while (at < end && isBlank(*at)) ++at;
+    }
+
+    bool literal(char c) {
+        skipBlanks();
+        if (at == end || *at != c) return false;
+        ++at;
+        return true;
+    }
+
+    // The longest run that is or starts a decimal real number; a run that only starts one ("1e+", ".")
+    // fails, as formatted input does. Leading '+', "1." and ".5" are numbers.
+    bool real(double& out) {
+        skipBlanks();
+        const char* s = at;
+        bool negative = false;
+        if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+        const char* mantissa = s;
+        int32_t integerDigits = 0;
+        while (s < end && isDigit(*s)) ++s, ++integerDigits;
+        int32_t fractionDigits = 0;
+        if (s < end && *s == '.') {
+            ++s;
+            while (s < end && isDigit(*s)) ++s, ++fractionDigits;
+        }
+        if (integerDigits + fractionDigits == 0) return false;
+        const char* mantissaEnd = s;
+        int64_t exponent = 0;
+        if (s < end && (*s == 'e' || *s == 'E')) {
+            const char* e = s + 1;
+            bool negativeExponent = false;
+            if (e < end && (*e == '+' || *e == '-')) negativeExponent = *e++ == '-';
+            if (e == end || !isDigit(*e)) return false;
+            for (; e < end && isDigit(*e); ++e)
+                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+            if (negativeExponent) exponent = -exponent;
+            s = e;
+        }
+        // from_chars takes no leading '+', so it starts at the mantissa and the sign is applied here.
+        double value = 0.0;
+        const std::from_chars_result result = std::from_chars(mantissa, s, value, std::chars_format::general);
+        if (result.ec == std::errc::result_out_of_range) {
+            value = decimalMagnitude(mantissa, mantissaEnd, integerDigits) + exponent > 0
+                        ? std::numeric_limits<double>::infinity()
+                        : 0.0;
+        } else if (result.ec != std::errc() || result.ptr != s) {
+            return false;
+        }
+        out = negative ? -value : value;
+        at = s;
+        return true;
+    }
+
+    // Optional sign and decimal digits; a value beyond 32 bits saturates.
+    bool integer(int32_t& out) {
+        skipBlanks();
+        const char* s = at;
+        bool negative = false;
+        if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+        if (s == end || !isDigit(*s)) return false;
+        int64_t magnitude = 0;
+        constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+        for (; s < end && isDigit(*s); ++s)
+            if (magnitude < kCap) magnitude = std::min(kCap, magnitude * 10 + (*s - '0'));
+        const int64_t value = negative ? -magnitude : magnitude;
+        out = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                       std::numeric_limits<int32_t>::max()));
+        at = s;
+        return true;
+    }
+
+    // A run of non-blank characters of any length.
+    bool word(std::string& out) {
+        skipBlanks();
+        const char* s = at;
+        while (s < end && !isBlank(*s)) ++s;
+        if (s == at) return false;
+        out.assign(at, s);
+        at = s;
+        return true;
+    }
+
+    // The power of ten of the mantissa's leading digit, plus one: positive when the mantissa is at least 1.
+    static int64_t decimalMagnitude(const char* mantissa, const char* mantissaEnd, int32_t integerDigits) {
+        const char* s = mantissa;
+        int64_t leadingZeros = 0;
+        while (s < mantissa + integerDigits && *s == '0') ++s, ++leadingZeros;
+        if (leadingZeros < integerDigits) return integerDigits - leadingZeros;
+        if (s < mantissaEnd && *s == '.') ++s;
+        int64_t fractionZeros = 0;
+        while (s < mantissaEnd && *s == '0') ++s, ++fractionZeros;
+        return -fractionZeros;
+    }
+};
+
+// Stored texts end at a zero byte, as C text does; this also keeps the scan's terminating zero out of a
+// quoted string that runs to the end.
+std::string textUpTo(const char* from, const char* to) {
+    const void* zero = std::memchr(from, '\0', static_cast<size_t>(to - from));
+    return std::string(from, zero ? static_cast<const char*>(zero) : to);
+}
+
+class MapScanner {
+public:
+    MapScanner(const char* text, int32_t length) : text_(text), length_(length < 0 ? 0 : length) {}
+
+    MapDocument run() {
+        MapDocument document;
+        while (true) {
+            findChar('{');
+            if (atEnd()) return document;
+            ++p_;
+            const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
+            readEntityBody(document, e);
+            refreshEntity(document, e);
+            if (atEnd()) return document;
+        }
+    }
+
+private:
+    bool atEnd() const { return p_ >= length_; }
+
+    // Moves p to the next occurrence of c, or to the end.
+    void findChar(char c) {
+        const void* found = std::memchr(text_ + p_, c, static_cast<size_t>(length_ - p_));
+        p_ = found ? static_cast<int32_t>(static_cast<const char*>(found) - text_) : length_;
+    }
+
+    void stepPast() {
+        if (p_ < length_) ++p_;
+    }
+
+    // Entity body up to and past its closing brace, or to the end.
+    void readEntityBody(MapDocument& document, int32_t e) {
+        while (p_ < length_) {
+            const char c = text_[p_];
+            if (c == '{') {
+                ++p_;
+                Entity& entity = document.entities[e];
+                const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
+                readBrushBody(document.entities[e].brushes[b]);
+                rebuildBrush(document, e, b);
+            } else if (c == '"') {
+                readKeyValue(document.entities[e]);
+            } else if (c == '}') {
+                ++p_;
+                return;
+            } else {
+                ++p_;
+            }
+        }
+    }
+
+    // Plane lines up to and past the brush's closing brace, or to the end. Any other text, a '{' included,
+    // is skipped.
+    void readBrushBody(Brush& brush) {
+        while (p_ < length_) {
+            const char c = text_[p_];
+            if (c == '(') {
+                const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
+                ++p_;
+                const int32_t start = p_;
+                findChar('\n');
+                brush.planes[index] = parsePlaneLine(text_ + start, p_ - start);
+            } else if (c == '}') {
+                ++p_;
+                return;
+            } else {
+                ++p_;
+            }
+        }
+    }
+
+    // A quoted key, anything up to the next quote, and a quoted value; no escapes, line ends allowed.
+    void readKeyValue(Entity& entity) {
+        const int32_t index = appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
+        KeyValue& pair = entity.keyValues[index];
+        ++p_;
+        int32_t start = p_;
+        findChar('"');
+        pair.key = textUpTo(text_ + start, text_ + p_);
+        stepPast();
+        findChar('"');
+        stepPast();
+        start = p_;
+        findChar('"');
+        pair.value = textUpTo(text_ + start, text_ + p_);
+        stepPast();
+    }
+
+    const char* text_;
+    int32_t length_;
+    int32_t p_ = 0;
+};
+
+FileResult failure(const std::string& what, const std::string& path, int error) {
+    return FileResult{false, what + " \"" + path + "\": " + std::strerror(error)};
+}
+
+}  // namespace
+
+Plane parsePlaneLine(const char* text, int32_t length) {
+    Plane plane = defaultPlane;
+    if (length < 0) length = 0;
+    const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
+    LineCursor line{text, zero ? static_cast<const char*>(zero) : text + length};
+    for (int32_t i = 0; i < 3; ++i) {
+        Vec3& point = plane.points[i];
+        if (i > 0 && !(line.literal(')') && line.literal('('))) return plane;
+        if (!line.real(point.x) || !line.real(point.y) || !line.real(point.z)) return plane;
+    }
+    if (!line.literal(')') || !line.word(plane.texture)) return plane;
+    if (!line.integer(plane.xOffset) || !line.integer(plane.yOffset) || !line.integer(plane.rotation))
+        return plane;
+    if (line.real(plane.xScale)) line.real(plane.yScale);
+    return plane;
+}
+
+MapDocument parseMapText(const char* text, int32_t length) { return MapScanner(text, length).run(); }
+
+FileResult readMapFile(const std::string& path, MapDocument& document) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure("cannot open", path, errno);
+
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > kLongestFile) {
+            ::close(fd);
+            return FileResult{false, "cannot open \"" + path + "\": the file is " + std::to_string(info.st_size) +
+                                         " bytes long, and maps of at most " + std::to_string(kLongestFile) +
+                                         " bytes can be read"};
+        }
+        text.reserve(static_cast<size_t>(info.st_size) + 2);
+    }
+
+    // Read to the end rather than trusting the size, which a file that changes meanwhile would make wrong.
+    char chunk[1 << 16];
+    while (true) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            return failure("cannot read", path, error);
+        }
+        if (got == 0) break;
+        if (static_cast<int64_t>(text.size()) + got > kLongestFile) {
+            ::close(fd);
+            return FileResult{false, "cannot open \"" + path + "\": the file is longer than " +
+                                         std::to_string(kLongestFile) + " bytes, the most a map can have"};
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+
+    // The scan counts the terminating zero byte as part of the text.
+    text.push_back('\0');
+    document = parseMapText(text.data(), static_cast<int32_t>(text.size()));
+    return FileResult{};
+}
+
+}  // namespace zd

@@ -1,0 +1,340 @@
+#include "document/map_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "document/map_writer.h"
+
+namespace zd {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+Plane parseLine(const std::string& text) { return parsePlaneLine(text.data(), static_cast<int32_t>(text.size())); }
+
+// The text as readMapFile hands it over: followed by its terminating zero, which the length counts.
+MapDocument parse(const std::string& text) { return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1)); }
+
+// Every persisted field of a plane, so a mismatch names the field.
+void expectPlane(const Plane& actual, const Plane& expected, const std::string& label) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(actual.points[i].x, expected.points[i].x) << label << ", point " << i;
+        EXPECT_EQ(actual.points[i].y, expected.points[i].y) << label << ", point " << i;
+        EXPECT_EQ(actual.points[i].z, expected.points[i].z) << label << ", point " << i;
+    }
+    EXPECT_EQ(actual.texture, expected.texture) << label;
+    EXPECT_EQ(actual.xOffset, expected.xOffset) << label;
+    EXPECT_EQ(actual.yOffset, expected.yOffset) << label;
+    EXPECT_EQ(actual.rotation, expected.rotation) << label;
+    EXPECT_EQ(actual.xScale, expected.xScale) << label;
+    EXPECT_EQ(actual.yScale, expected.yScale) << label;
+}
+
+Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, int32_t xOffset, int32_t yOffset,
+              int32_t rotation, double xScale, double yScale) {
+    Plane plane = defaultPlane;
+    plane.points = {a, b, c};
+    plane.texture = texture;
+    plane.xOffset = xOffset;
+    plane.yOffset = yOffset;
+    plane.rotation = rotation;
+    plane.xScale = xScale;
+    plane.yScale = yScale;
+    return plane;
+}
+
+// defaultPlane with the fields the conversion reached before it stopped.
+Plane partly(std::initializer_list<double> coordinates, const std::string& texture = "") {
+    Plane plane = defaultPlane;
+    int i = 0;
+    for (double value : coordinates) {
+        Vec3& point = plane.points[i / 3];
+        (i % 3 == 0 ? point.x : i % 3 == 1 ? point.y : point.z) = value;
+        ++i;
+    }
+    plane.texture = texture;
+    return plane;
+}
+
+const Vec3 kA{1, 2, 3}, kB{4, 5, 6}, kC{7, 8, 9};
+
+TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* rule;
+        std::string text;  // what follows the line's first '('
+        Plane expected;
+    };
+    const Case cases[] = {
+        {"a full line", " 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) WALL 16 -8 90 0.5 -2",
+         planeOf(kA, kB, kC, "WALL", 16, -8, 90, 0.5, -2)},
+        {"blanks around parentheses are optional", "1 2 3)(4 5 6)(7 8 9)WALL 16 -8 90 0.5 -2",
+         planeOf(kA, kB, kC, "WALL", 16, -8, 90, 0.5, -2)},
+        {"tabs, CR and runs of blanks are white space", "\t1  2\t3 )\t(4 5 6 ) ( 7 8 9 )\tWALL\r16 -8 90 0.5 -2\r",
+         planeOf(kA, kB, kC, "WALL", 16, -8, 90, 0.5, -2)},
+        {"a CR right after the name is not part of it", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) WALL\r",
+         partly({1, 2, 3, 4, 5, 6, 7, 8, 9}, "WALL")},
+        {"reals take a leading plus, fractions and exponents",
+         "+1.5e+003 -0.25 1E2 ) ( 1. .5 -.5 ) ( 2e-1 +0 -0 ) W 0 0 0 1 1",
+         planeOf({1500, -0.25, 100}, {1, 0.5, -0.5}, {0.2, 0, -0.0}, "W", 0, 0, 0, 1, 1)},
+        {"integers take a leading plus", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W +3 -0 +0 1 1",
+         planeOf(kA, kB, kC, "W", 3, 0, 0, 1, 1)},
+        {"an x offset of 0.5 stops the integer conversion at the point", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 0.5 2 0 1 1",
+         planeOf(kA, kB, kC, "W", 0, 0, 0, 1, 1)},
+        {"a line ending after the name keeps the defaults", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W",
+         partly({1, 2, 3, 4, 5, 6, 7, 8, 9}, "W")},
+        {"texture axes in brackets stop the offsets",
+         "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 0 ] 180 1 1",
+         partly({1, 2, 3, 4, 5, 6, 7, 8, 9}, "orangestuff8")},
+        {"a missing closing parenthesis stops the line", "1 2 3 ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5", partly({1, 2, 3})},
+        {"a number that only begins an exponent does not convert", "1 2 3 ) ( 4 5e ) ( 7 8 9 ) W 1 2 3 4 5",
+         partly({1, 2, 3, 4})},
+        {"a sign or a point alone does not convert", "1 2 3 ) ( 4 - 6 ) ( 7 8 9 ) W", partly({1, 2, 3, 4})},
+        {"a lone point does not convert", "1 2 . ) ( 4 5 6 ) ( 7 8 9 ) W", partly({1, 2})},
+        {"no hexadecimal reals: 0x10 is 0 and then stops", "0x10 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W", partly({0})},
+        {"no infinity spelled out", "inf 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W", partly({})},
+        {"a real out of range goes to infinity or zero and the line goes on",
+         "1e999 -1e999 1e-999 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5", planeOf({inf, -inf, 0}, kB, kC, "W", 1, 2, 3, 4, 5)},
+        {"an integer beyond 32 bits saturates", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 99999999999 -2147483649 2147483647 1 1",
+         planeOf(kA, kB, kC, "W", kIntMax, kIntMin, kIntMax, 1, 1)},
+        {"a texture name of any length", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) " + std::string(300, 'n') + " 1 2 3 4 5",
+         planeOf(kA, kB, kC, std::string(300, 'n'), 1, 2, 3, 4, 5)},
+        {"a line longer than 255 characters converts fully",
+         "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W" + std::string(400, ' ') + "1 2 3 4 5",
+         planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 5)},
+        {"text after the last scale is ignored", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5 6 } ( junk",
+         planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 5)},
+        {"a zero byte ends the line", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1\0 2 3 4 5"s,
+         planeOf(kA, kB, kC, "W", 1, 0, 0, 1, 1)},
+        {"an empty line converts nothing", "", defaultPlane},
+        {"a y scale that is missing keeps its default", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4",
+         planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 1)},
+    };
+    for (const Case& c : cases) expectPlane(parseLine(c.text), c.expected, c.rule);
+}
+
+TEST(PlaneLine, NumbersIgnoreTheCLibraryLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE") == nullptr)
+        GTEST_SKIP() << "no German locale installed (de_DE.UTF-8), whose decimal separator is a comma: skipped";
+    const Plane plane = parseLine("0.5 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 0.25 1.5e1");
+    std::setlocale(LC_ALL, saved.c_str());
+    expectPlane(plane, planeOf({0.5, 2, 3}, kB, kC, "W", 1, 2, 3, 0.25, 15), "German locale");
+}
+
+// The persisted structure in a short form: per entity its pairs and, per brush, its planes' texture names
+// ("-" for an empty one).
+std::string outline(const MapDocument& document) {
+    std::string out;
+    for (const Entity& entity : document.entities) {
+        out += "{";
+        for (const KeyValue& pair : entity.keyValues) out += "\"" + pair.key + "\"=\"" + pair.value + "\"";
+        for (const Brush& brush : entity.brushes) {
+            out += "[";
+            for (size_t i = 0; i < brush.planes.size(); ++i) {
+                const std::string& texture = brush.planes[i].texture;
+                out += (i ? " " : "") + (texture.empty() ? std::string("-") : texture);
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+    return out;
+}
+
+TEST(MapText, ScanningRules) {
+    const std::string plane = "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) ";
+    struct Case {
+        const char* rule;
+        std::string text;
+        std::string outline;
+    };
+    const Case cases[] = {
+        {"an empty text has no entities", "", ""},
+        {"text without a brace has no entities", "\"classname\" \"worldspawn\" } junk", ""},
+        {"an opening brace at the end gives one empty entity", "{", "{}"},
+        {"a pair and a brush", "{\n\"classname\" \"worldspawn\"\n{\n" + plane + "A 0 0 0 1 1\n}\n}\n",
+         "{\"classname\"=\"worldspawn\"[A]}"},
+        {"text between records is skipped", "// entity 0\n{ junk \"a\" \"b\" // brush 0\n{ x\n" + plane +
+                                                 "A 0 0 0 1 1\n y }\n} // entity 1\n{}",
+         "{\"a\"=\"b\"[A]}{}"},
+        {"brushes are read in point entities too", "{\"classname\" \"light\" {" + plane + "L 0 0 0 1 1\n}}",
+         "{\"classname\"=\"light\"[L]}"},
+        {"pairs and brushes interleave and are numbered apart",
+         "{ \"a\" \"1\" {\n" + plane + "A 0 0 0 1 1\n} \"b\" \"2\" {\n} \"c\" \"3\" }",
+         "{\"a\"=\"1\"\"b\"=\"2\"\"c\"=\"3\"[A][]}"},
+        {"empty key and empty value", "{ \"\" \"\" \"key\" \"\" \"\" \"value\" }",
+         "{\"\"=\"\"\"key\"=\"\"\"\"=\"value\"}"},
+        {"a value holding braces opens no brush", "{ \"message\" \"a { b } c\" }", "{\"message\"=\"a { b } c\"}"},
+        {"a key and its value on separate lines form one pair", "{\n\"message\"\n\"hello\"\n}",
+         "{\"message\"=\"hello\"}"},
+        {"a quoted string spans lines", "{ \"message\" \"one\ntwo\r\nthree\" }", "{\"message\"=\"one\ntwo\r\nthree\"}"},
+        {"anything between key and value is skipped", "{ \"a\" } { ( \"b\" }", "{\"a\"=\"b\"}"},
+        {"a brace inside a brush body starts nothing", "{\n{\n{\n" + plane + "A 0 0 0 1 1\n}\n}\n", "{[A]}"},
+        {"a closing brace on a plane line belongs to the line",
+         "{\n{\n" + plane + "A 0 0 0 1 1 }\n" + plane + "B 0 0 0 1 1\n}\n}", "{[A B]}"},
+        {"a plane line that converts nothing still adds a plane", "{ { (\n( x\n } }", "{[- -]}"},
+        {"a brush with no planes", "{ { } }", "{[]}"},
+        {"a key cut off by the end", "{ \"classn", "{\"classn\"=\"\"}"},
+        {"a value cut off by the end", "{ \"classname\" \"wor", "{\"classname\"=\"wor\"}"},
+        {"a brush cut off inside a plane line", "{ { ( 1 2 3 ) ( 4", "{[-]}"},
+        {"a plane line at the end without a line end", "{\n{\n" + plane + "LAST 0 0 0 1 1", "{[LAST]}"},
+        {"a stray closing brace at the top level is skipped", "} {\"a\" \"b\"} }", "{\"a\"=\"b\"}"},
+        {"a CR before each LF changes nothing",
+         "{\r\n\"classname\" \"worldspawn\"\r\n{\r\n" + plane + "A 0 0 0 1 1\r\n" + plane + "B 0 0 0 1 1\r\n}\r\n}\r\n",
+         "{\"classname\"=\"worldspawn\"[A B]}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outline(parse(c.text)), c.outline) << c.rule;
+}
+
+TEST(MapText, LengthBoundsTheScan) {
+    const std::string text = "{ \"a\" \"b\" } { \"c\" \"d\" }";
+    EXPECT_EQ(outline(parseMapText(text.c_str(), 11)), "{\"a\"=\"b\"}");
+    EXPECT_EQ(outline(parseMapText(text.c_str(), 8)), "{\"a\"=\"b\"}");  // value cut by the length
+    EXPECT_EQ(outline(parseMapText(text.c_str(), 0)), "");
+    EXPECT_EQ(outline(parseMapText(text.c_str(), -5)), "");
+}
+
+TEST(MapText, PlaneLinesInsideTheMapKeepTheirFields) {
+    const MapDocument document =
+        parse("{\n{\n( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 16 -8 90 0.5 -2 }\n(1 2 3)(4 5 6)(7 8 9)X 0.5\n}\n}");
+    ASSERT_EQ(document.entityCount, 1);
+    ASSERT_EQ(document.entities[0].brushCount, 1);
+    const Brush& brush = document.entities[0].brushes[0];
+    ASSERT_EQ(brush.planeCount, 2);
+    expectPlane(brush.planes[0], planeOf(kA, kB, kC, "W", 16, -8, 90, 0.5, -2), "first line");
+    expectPlane(brush.planes[1], planeOf(kA, kB, kC, "X", 0, 0, 0, 1, 1), "second line");
+}
+
+TEST(MapText, BrushesAreRebuiltAndEntitiesRefreshedEvenWhenCutOff) {
+    // A 64-unit cube moved to (32, 48, 16), in an entity whose brush and body are never closed.
+    MapDocument source;
+    appendElement(source.entities, source.entityCount, defaultEntity);
+    appendElement(source.entities[0].keyValues, source.entities[0].keyValueCount, KeyValue{"classname", "func_door"});
+    appendElement(source.entities[0].brushes, source.entities[0].brushCount, defaultBrush);
+    for (Plane plane : cubePlanes()) {
+        for (Vec3& point : plane.points) point = point + Vec3{32, 48, 16};
+        appendElement(source.entities[0].brushes[0].planes, source.entities[0].brushes[0].planeCount, plane);
+    }
+    std::string text = formatMapText(source);
+    text.resize(text.size() - std::string(" }\n}\n").size());
+
+    const MapDocument document = parse(text);
+    ASSERT_EQ(document.entityCount, 1);
+    const Entity& entity = document.entities[0];
+    ASSERT_EQ(entity.brushCount, 1);
+    const Brush& brush = entity.brushes[0];
+    ASSERT_EQ(brush.planeCount, 6);
+    EXPECT_EQ(brush.broken, 0);
+    EXPECT_EQ(brush.vertexCount, 24);
+    for (const Plane& plane : brush.planes) EXPECT_EQ(plane.polygonCount, 4);
+    EXPECT_EQ(brush.mins, (Vec3{32, 48, 16}));
+    // Without an origin key the entity stands at its brushes' minimum corner.
+    EXPECT_EQ(entity.origin, (Vec3{32, 48, 16}));
+
+    const MapDocument withOrigin = parse("{ \"origin\" \"8 -16 24.5\"");
+    ASSERT_EQ(withOrigin.entityCount, 1);
+    EXPECT_EQ(withOrigin.entities[0].origin, (Vec3{8, -16, 24.5}));
+}
+
+TEST(MapText, WrittenMapReadsBackToTheSameRecords) {
+    MapDocument document;
+    appendElement(document.entities, document.entityCount, defaultEntity);
+    appendElement(document.entities, document.entityCount, defaultEntity);
+    Entity& world = document.entities[0];
+    appendElement(world.keyValues, world.keyValueCount, KeyValue{"classname", "worldspawn"});
+    appendElement(world.keyValues, world.keyValueCount, KeyValue{"message", std::string(200, 'm') + " {x}\nend"});
+    appendElement(world.keyValues, world.keyValueCount, KeyValue{"", ""});
+    appendElement(world.brushes, world.brushCount, defaultBrush);
+    for (const Plane& plane : cubePlanes()) appendElement(world.brushes[0].planes, world.brushes[0].planeCount, plane);
+    Plane odd = planeOf({1234567, 1.0 / 3.0, -1e-5}, {0.5, 1e7, -64}, {3, 2, 1}, "a_very_long_texture_name", -16,
+                        kIntMax, kIntMin, -1, 0.125);
+    appendElement(world.brushes[0].planes, world.brushes[0].planeCount, odd);
+    appendElement(world.brushes, world.brushCount, defaultBrush);
+    appendElement(document.entities[1].brushes, document.entities[1].brushCount, defaultBrush);
+
+    const std::string written = formatMapText(document);
+    const MapDocument back = parse(written);
+    EXPECT_EQ(outline(back), outline(document));
+    ASSERT_EQ(back.entities[0].brushCount, 2);
+    const Brush& brush = back.entities[0].brushes[0];
+    ASSERT_EQ(brush.planeCount, 7);
+    for (int i = 0; i < 6; ++i) expectPlane(brush.planes[i], cubePlanes()[i], "cube plane " + std::to_string(i));
+    // Coordinates come back as the six significant digits written.
+    expectPlane(brush.planes[6],
+                planeOf({1234570, 0.333333, -1e-5}, {0.5, 1e7, -64}, {3, 2, 1}, "a_very_long_texture_name", -16,
+                        kIntMax, kIntMin, -1, 0.125),
+                "odd plane");
+    EXPECT_EQ(formatMapText(back), written);
+}
+
+class MapFileRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zd_reader_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    fs::path folder_;
+};
+
+TEST_F(MapFileRead, ReadsTheWholeFileIntoTheDocument) {
+    const fs::path path = folder_ / "small.map";
+    std::ofstream(path, std::ios::binary) << "{\r\n\"classname\" \"worldspawn\"\r\n{\r\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) "
+                                             "A 0 0 0 1 1\r\n}\r\n}\r\n{\n\"classname\" \"light\"";
+    MapDocument document = newDocument();
+    appendElement(document.selection, document.selectionCount, defaultSelectionItem);
+    const FileResult result = readMapFile(path.string(), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(outline(document), "{\"classname\"=\"worldspawn\"[A]}{\"classname\"=\"light\"}");
+    EXPECT_EQ(document.selectionCount, 0);  // a whole new document
+}
+
+TEST_F(MapFileRead, UnreadableFileLeavesTheDocumentAndSaysWhy) {
+    const fs::path tooLong = folder_ / "too_long.map";
+    {
+        // A sparse file one byte too long for the scan's 32-bit count; nothing of it is read.
+        std::ofstream(tooLong, std::ios::binary).put('{');
+        fs::resize_file(tooLong, static_cast<std::uintmax_t>(kIntMax));
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing file", (folder_ / "missing.map").string(), std::strerror(ENOENT)},
+        {"a folder", folder_.string(), std::strerror(EISDIR)},
+        {"longer than the scan can count", tooLong.string(), "2147483647 bytes"},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = newDocument();
+        const FileResult result = readMapFile(c.path, document);
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_NE(result.error.find("\"" + c.path + "\""), std::string::npos) << c.name << ": " << result.error;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
+        EXPECT_EQ(outline(document), "{\"classname\"=\"worldspawn\"}") << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zd

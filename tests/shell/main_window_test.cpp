@@ -1,0 +1,342 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "document/map_writer.h"
+#include "document/record_ops.h"
+#include "resources/menu_resource.h"
+#include "shell_fixture.h"
+#include "test_maps.h"
+#include "view/scene_render.h"
+
+namespace zd::test {
+namespace {
+
+using MainWindowTest = ShellTest;
+
+constexpr ColorRef kRed = 0x0000FF;
+
+bool sawInvalidation(const ScriptedPlatform& platform, HWND window, BOOL erase) {
+    return std::any_of(platform.invalidations.begin(), platform.invalidations.end(),
+                       [&](const auto& i) { return i.window == window && i.erase == erase; });
+}
+
+TEST_F(MainWindowTest, SizeLaysOutInfoBarAndViewOrigin) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t infoBarVisible;
+        int32_t centerX;
+        int32_t centerY;
+    };
+    start();
+    for (const Case c : {Case{800, 600, 1, 400, 324}, Case{800, 600, 0, 400, 300}, Case{641, 481, 1, 320, 264},
+                         Case{0, 0, 1, 0, 24}, Case{0, 0, 0, 0, 0}, Case{65535, 2, 0, 32767, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " bar " << c.infoBarVisible);
+        editor.infoBarVisible = c.infoBarVisible;
+        platform.moves.clear();
+        platform.invalidations.clear();
+        platform.SendMessage(editor.mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height));
+        ASSERT_EQ(platform.moves.size(), 1u);
+        EXPECT_EQ(platform.moves[0].window, editor.infoBarWindow);
+        EXPECT_EQ(platform.moves[0].width, c.width);
+        EXPECT_EQ(platform.moves[0].height, 96);
+        EXPECT_EQ(editor.viewCenterX, c.centerX);
+        EXPECT_EQ(editor.viewCenterY, c.centerY);
+        EXPECT_EQ(editor.viewDrawContext->originX, static_cast<int16_t>(c.centerX));
+        EXPECT_EQ(editor.viewDrawContext->originY, static_cast<int16_t>(c.centerY));
+        EXPECT_TRUE(sawInvalidation(platform, editor.mainWindow, TRUE));
+    }
+}
+
+TEST_F(MainWindowTest, MinimisingPutsTheOriginAtZeroAndTwentyFour) {
+    start();
+    platform.ShowWindow(editor.mainWindow, SW_MINIMIZE);
+    EXPECT_EQ(editor.viewCenterX, 0);
+    EXPECT_EQ(editor.viewCenterY, 24);
+}
+
+TEST_F(MainWindowTest, PaintDrawsTheSceneIntoThePaintContextAndDeselectsTheTablePen) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    platform.deliverPaints();
+    viewDevice.clear();
+    platform.paints.clear();
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+
+    ASSERT_FALSE(platform.paints.empty());
+    EXPECT_EQ(platform.paints[0].window, editor.mainWindow);
+    EXPECT_EQ(platform.paints[0].erase, TRUE);
+    EXPECT_FALSE(platform.paintOpen);
+    // The twelve cube edges and the two arms of its cross, and a square for each of the two entities.
+    EXPECT_EQ(viewDevice.lines().size(), 14u);
+    EXPECT_EQ(viewDevice.callsOf(DeviceCall::Polyline).size(), 2u);
+    ASSERT_FALSE(viewDevice.calls.empty());
+    EXPECT_EQ(viewDevice.calls.back().call, DeviceCall::SelectStockPen);
+    EXPECT_EQ(viewDevice.calls.back().stockPen, StockPen::Null);
+    // The paint started from the white stock pen, as every paint does.
+    EXPECT_EQ(viewDevice.calls.front().call, DeviceCall::SelectStockPen);
+    EXPECT_EQ(viewDevice.calls.front().stockPen, StockPen::White);
+}
+
+TEST_F(MainWindowTest, PaintDrawsTheSameAsDrawSceneThroughViewZero) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    appendSelectionItem(editor.document);
+    editor.document.selection[0].kind = KindBrush;
+    viewDevice.clear();
+    platform.InvalidateRect(editor.mainWindow, nullptr, FALSE);
+    platform.deliverPaints();
+    const auto painted = viewDevice.lines();
+
+    RecordingDevice direct;
+    beginDrawing(*editor.viewDrawContext, &direct);
+    drawScene(editor.document, 0);
+    const auto expected = direct.lines();
+    ASSERT_EQ(painted.size(), expected.size());
+    for (std::size_t i = 0; i < painted.size(); ++i) {
+        EXPECT_EQ(painted[i].from, expected[i].from);
+        EXPECT_EQ(painted[i].to, expected[i].to);
+        EXPECT_EQ(painted[i].color, expected[i].color);
+    }
+    // The selected brush comes last, in red.
+    EXPECT_EQ(painted.back().color, kRed);
+}
+
+TEST_F(MainWindowTest, DrawingOutsidePaintTakesAndGivesBackTheWindowContext) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    appendSelectionItem(editor.document);
+    editor.document.selection[0].kind = KindBrush;
+    platform.deliverPaints();
+    viewDevice.clear();
+    const auto paintsBefore = platform.paints.size();
+
+    drawSelectionOnView(DrawErase);
+    EXPECT_EQ(platform.getDCCalls, 1);
+    EXPECT_EQ(platform.dcsHeld, 0);
+    EXPECT_EQ(platform.paints.size(), paintsBefore);
+    const auto lines = viewDevice.lines();
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_EQ(line.color, 0x000000u);
+    EXPECT_EQ(viewDevice.calls.back().stockPen, StockPen::Null);
+}
+
+TEST_F(MainWindowTest, ControlColouringIsTransparentOnTheInfoBarBrush) {
+    start();
+    RecordingDevice control;
+    EXPECT_EQ(platform.SendMessage(editor.mainWindow, WM_CTLCOLOR, reinterpret_cast<WPARAM>(&control), 0),
+              editor.infoBarBrush);
+    EXPECT_EQ(platform.backgroundModes.at(&control), TRANSPARENT);
+    EXPECT_EQ(control.callsOf(DeviceCall::SetTransparentBackground).size(), 1u);
+}
+
+TEST_F(MainWindowTest, NewKeepsViewSettingsAndOpenResetsThePerspectiveBase) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    // A changed camera, scale and perspective base, as the keys would leave them.
+    editor.cameraX = 48;
+    editor.cameraZ = -16;
+    editor.viewScale = 1.5;
+    editor.viewPerspectiveBase = 1.004;
+    editor.currentFileName = path;
+
+    command(IDM_NEW);
+    EXPECT_EQ(editor.currentFileName, "");
+    EXPECT_EQ(editor.document.entityCount, 1);
+    EXPECT_EQ(editor.cameraX, 0);
+    EXPECT_EQ(editor.cameraZ, 384);
+    ASSERT_EQ(editor.document.viewCount, 1);
+    EXPECT_EQ(view0().eye, (Vec3{0, 0, 384}));
+    EXPECT_EQ(view0().perspectiveBase, 1.004);
+    EXPECT_EQ(view0().scale, 1.5);
+    EXPECT_EQ(view0().drawContext, editor.viewDrawContext);
+
+    editor.cameraY = 32;
+    appendSelectionItem(editor.document);
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_EQ(editor.document.entityCount, 2);
+    EXPECT_EQ(editor.document.selectionCount, 0);
+    EXPECT_EQ(editor.cameraY, 0);
+    EXPECT_EQ(editor.viewPerspectiveBase, 1.001);
+    ASSERT_EQ(editor.document.viewCount, 1);
+    EXPECT_EQ(view0().eye, (Vec3{0, 0, 384}));
+    EXPECT_EQ(view0().perspectiveBase, 1.001);
+    EXPECT_EQ(view0().scale, 1.5);
+    EXPECT_EQ(view0().drawContext, editor.viewDrawContext);
+}
+
+TEST_F(MainWindowTest, NewAndOpenRepaintTheViewAtOnceAndRefreshTheInfoBar) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    platform.deliverPaints();
+    for (int32_t id : {IDM_NEW, IDM_OPEN}) {
+        SCOPED_TRACE(id);
+        platform.openFileAnswers.push_back(path);
+        platform.invalidations.clear();
+        platform.paints.clear();
+        command(id);
+        EXPECT_TRUE(sawInvalidation(platform, editor.mainWindow, TRUE));
+        EXPECT_TRUE(sawInvalidation(platform, editor.infoBarWindow, TRUE));
+        // UpdateWindow painted the view inside the command.
+        ASSERT_FALSE(platform.paints.empty());
+        EXPECT_EQ(platform.paints[0].window, editor.mainWindow);
+    }
+}
+
+TEST_F(MainWindowTest, OpenOffersExistingMapFilesWithTheCurrentName) {
+    start();
+    editor.currentFileName = "/somewhere/old.map";
+    platform.openFileAnswers.push_back(std::nullopt);
+    command(IDM_OPEN);
+    ASSERT_EQ(platform.openFileRequests.size(), 1u);
+    const OPENFILENAME& asked = platform.openFileRequests[0];
+    EXPECT_EQ(asked.file, "/somewhere/old.map");
+    EXPECT_NE(asked.Flags & OFN_FILEMUSTEXIST, 0u);
+    EXPECT_EQ(asked.lpstrDefExt, "map");
+    EXPECT_EQ(asked.hwndOwner, editor.mainWindow);
+    // Cancelled: nothing changed.
+    EXPECT_EQ(editor.currentFileName, "/somewhere/old.map");
+    EXPECT_EQ(editor.document.entityCount, 1);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+}
+
+TEST_F(MainWindowTest, FailedOpenKeepsTheDocumentAndTheFileNameAndSaysWhy) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    start();
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    ASSERT_EQ(editor.document.entityCount, 2);
+    appendSelectionItem(editor.document);
+    editor.cameraX = 64;
+
+    const std::string missing = (folder / "gone" / "missing.map").string();
+    platform.openFileAnswers.push_back(missing);
+    command(IDM_OPEN);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    const auto& box = platform.messageBoxesShown[0];
+    EXPECT_NE(box.text.find(missing), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("No such file or directory"), std::string::npos) << box.text;
+    EXPECT_EQ(box.owner, editor.mainWindow);
+    EXPECT_EQ(editor.document.entityCount, 2);
+    EXPECT_EQ(editor.document.selectionCount, 1);
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_EQ(editor.cameraX, 64);
+
+    // A later Save goes to the map that is open, not to the name that failed.
+    command(IDM_SAVE);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(readFile(path), formatMapText(editor.document));
+}
+
+TEST_F(MainWindowTest, SaveWithoutNameGoesThroughSaveAsAndKeepsTheName) {
+    start();
+    const std::string path = (folder / "first.map").string();
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVE);
+    ASSERT_EQ(platform.saveFileRequests.size(), 1u);
+    EXPECT_NE(platform.saveFileRequests[0].Flags & OFN_OVERWRITEPROMPT, 0u);
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_EQ(readFile(path), "{\n \"classname\" \"worldspawn\"\n}\n");
+
+    // The next Save writes the same file without asking.
+    addKeyValue(editor.document, 0);
+    editor.document.entities[0].keyValues[1] = {"message", "later"};
+    command(IDM_SAVE);
+    EXPECT_EQ(platform.saveFileRequests.size(), 1u);
+    EXPECT_EQ(readFile(path), formatMapText(editor.document));
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+}
+
+TEST_F(MainWindowTest, CancelledSaveAsWritesNothing) {
+    start();
+    platform.saveFileAnswers.push_back(std::nullopt);
+    command(IDM_SAVEAS);
+    EXPECT_EQ(platform.saveFileRequests.size(), 1u);
+    EXPECT_EQ(editor.currentFileName, "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(MainWindowTest, SaveAsOffersTheCurrentNameAndWritesTheNewOne) {
+    const std::string first = writeFile("first.map", kSmallMap);
+    start();
+    platform.openFileAnswers.push_back(first);
+    command(IDM_OPEN);
+    const std::string second = (folder / "second.map").string();
+    platform.saveFileAnswers.push_back(second);
+    command(IDM_SAVEAS);
+    ASSERT_EQ(platform.saveFileRequests.size(), 1u);
+    EXPECT_EQ(platform.saveFileRequests[0].file, first);
+    EXPECT_EQ(editor.currentFileName, second);
+    EXPECT_EQ(readFile(second), formatMapText(editor.document));
+    EXPECT_EQ(readFile(first), kSmallMap);
+}
+
+TEST_F(MainWindowTest, FailedSaveReportsTheReason) {
+    start();
+    const std::string path = (folder / "no_such_folder" / "map.map").string();
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVEAS);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_NE(platform.messageBoxesShown[0].text.find(path), std::string::npos)
+        << platform.messageBoxesShown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Save to that name fails the same way and says so again.
+    command(IDM_SAVE);
+    EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+}
+
+TEST_F(MainWindowTest, FailedSaveLeavesThePreviousFileAlone) {
+    const std::string path = writeFile("kept.map", kSmallMap);
+    start();
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    // A folder where the file should be makes the replacement impossible.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    writeFile("kept.map/inside", "x");
+    command(IDM_SAVE);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(readFile(path + "/inside"), "x");
+}
+
+TEST_F(MainWindowTest, AboutShowsTheTitleAndALineAboutTheEditor) {
+    start();
+    EXPECT_EQ(command(IDM_ABOUT), 0);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    const auto& box = platform.messageBoxesShown[0];
+    EXPECT_EQ(box.owner, editor.mainWindow);
+    EXPECT_EQ(box.text.rfind("Zandrel Beta 0.85\n", 0), 0u) << box.text;
+    EXPECT_GT(box.text.size(), std::string("Zandrel Beta 0.85\n").size());
+}
+
+TEST_F(MainWindowTest, OpenAndPaintARealMap) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    start();
+    platform.openFileAnswers.push_back(mapPath("e3m4.map"));
+    viewDevice.clear();
+    command(IDM_OPEN);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    EXPECT_GT(editor.document.entityCount, 100);
+    EXPECT_GT(viewDevice.lines().size(), 1000u);
+
+    const std::string copy = (folder / "copy.map").string();
+    platform.saveFileAnswers.push_back(copy);
+    command(IDM_SAVEAS);
+    EXPECT_EQ(readFile(copy), formatMapText(editor.document));
+}
+
+}  // namespace
+}  // namespace zd::test

@@ -1,0 +1,97 @@
+#pragma once
+
+// Runs the editor's start-up on the scripted platform inside a fresh working folder of its own, so each test
+// sees the editor state, configuration and "zd.cfg" it sets up and nothing left by another.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/configuration.h"
+#include "platform/scripted_platform.h"
+#include "shell/editor_state.h"
+#include "shell/startup.h"
+#include "view/recording_device.h"
+
+namespace zd::test {
+
+// A world entity with one 64-unit cube brush and a player start: enough to see brush edges and an entity.
+inline constexpr const char* kSmallMap =
+    "{\n"
+    "\"classname\" \"worldspawn\"\n"
+    "{\n"
+    "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) GROUND1 0 0 0 1 1\n"
+    "( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) GROUND1 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) GROUND1 0 0 0 1 1\n"
+    "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) GROUND1 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) GROUND1 0 0 0 1 1\n"
+    "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) GROUND1 0 0 0 1 1\n"
+    "}\n"
+    "}\n"
+    "{\n"
+    "\"classname\" \"info_player_start\"\n"
+    "\"origin\" \"32 32 -100\"\n"
+    "}\n";
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousFolder_ = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() /
+                 ("zd_shell_" + std::to_string(getpid()) + "_" + std::to_string(counter_++));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        resetEditorState();
+        resetConfiguration();
+        installPlatform(&platform);
+    }
+
+    void TearDown() override {
+        // Close the editor when the test left it open, as its window's close box would.
+        if (platform.window(editor.mainWindow) != nullptr && !platform.window(editor.mainWindow)->destroyed)
+            platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+        installPlatform(nullptr);
+        std::filesystem::current_path(previousFolder_);
+        std::filesystem::remove_all(folder);
+        resetConfiguration();
+    }
+
+    void start(int32_t showCommand = SW_SHOWNORMAL) {
+        ASSERT_TRUE(startEditor(7, 0, showCommand));
+        platform.attachSurface(editor.mainWindow, &viewDevice);
+        platform.attachSurface(editor.infoBarWindow, &infoBarDevice);
+    }
+
+    std::string writeFile(const std::string& name, const std::string& text) {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    LRESULT command(int32_t id) { return platform.SendMessage(editor.mainWindow, WM_COMMAND, id, 0); }
+    LRESULT key(uint32_t virtualKey, bool control = false, bool shift = false) {
+        return platform.pressKey(editor.mainWindow, virtualKey, control, shift);
+    }
+
+    const View& view0() const { return editor.document.views[0]; }
+
+    ScriptedPlatform platform;
+    RecordingDevice viewDevice;
+    RecordingDevice infoBarDevice;
+    std::filesystem::path folder;
+
+private:
+    std::filesystem::path previousFolder_;
+    static inline int counter_ = 0;
+};
+
+}  // namespace zd::test

@@ -1,0 +1,224 @@
+#include "shell/view_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shell_fixture.h"
+
+namespace zd::test {
+namespace {
+
+using ViewKeysTest = ShellTest;
+
+struct Camera {
+    int32_t x, y, z;
+    bool operator==(const Camera&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Camera& c) {
+    return out << "(" << c.x << ", " << c.y << ", " << c.z << ")";
+}
+Camera camera() { return {editor.cameraX, editor.cameraY, editor.cameraZ}; }
+
+TEST_F(ViewKeysTest, CameraKeysStepSixteenAlongTheViewAxes) {
+    struct Case {
+        int32_t orientation;
+        uint32_t key;
+        Camera moved;  // from (0, 0, 384)
+    };
+    const Case cases[] = {
+        {3, VK_PRIOR, {0, 0, 368}},  // Page Up: into the screen, down in map z
+        {3, VK_NEXT, {0, 0, 400}},   {3, VK_LEFT, {-16, 0, 384}},  {3, VK_UP, {0, 16, 384}},
+        {1, VK_LEFT, {0, -16, 384}},  // looking along x, left is -y
+        {1, VK_UP, {0, 0, 400}},      {1, VK_PRIOR, {-16, 0, 384}}, {2, VK_RIGHT, {-16, 0, 384}},
+        {4, VK_PRIOR, {16, 0, 384}},  {5, VK_NEXT, {0, -16, 384}},  {6, VK_DOWN, {0, 16, 384}},
+        {6, VK_NEXT, {0, 0, 368}},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " key " << c.key);
+        editor.cameraX = 0;
+        editor.cameraY = 0;
+        editor.cameraZ = 384;
+        editor.document.views[0].orientation = c.orientation;
+        key(c.key);
+        EXPECT_EQ(camera(), c.moved);
+        EXPECT_EQ(view0().eye, (Vec3{double(c.moved.x), double(c.moved.y), double(c.moved.z)}));
+    }
+}
+
+TEST_F(ViewKeysTest, CtrlArrowsAndPagesLeaveTheCameraAlone) {
+    start();
+    for (uint32_t k : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT}) {
+        SCOPED_TRACE(k);
+        platform.invalidations.clear();
+        EXPECT_EQ(key(k, true), 0);
+        EXPECT_EQ(camera(), (Camera{0, 0, 384}));
+        EXPECT_TRUE(platform.invalidations.empty());
+    }
+    key(VK_LEFT);
+    EXPECT_EQ(camera(), (Camera{-16, 0, 384}));
+}
+
+TEST_F(ViewKeysTest, CommandKeysRepaintTheViewAtOnce) {
+    start();
+    platform.deliverPaints();
+    for (uint32_t k : {uint32_t{VK_LEFT}, uint32_t{'3'}, uint32_t{'X'}, uint32_t{VK_OEM_PLUS}, uint32_t{VK_OEM_2}}) {
+        SCOPED_TRACE(k);
+        platform.paints.clear();
+        platform.updateCalls.clear();
+        key(k);
+        ASSERT_EQ(platform.updateCalls.size(), 1u);
+        EXPECT_EQ(platform.updateCalls[0], editor.mainWindow);
+        ASSERT_EQ(platform.paints.size(), 1u);
+        EXPECT_EQ(platform.paints[0].window, editor.mainWindow);
+        EXPECT_EQ(platform.paints[0].erase, TRUE);
+    }
+}
+
+TEST_F(ViewKeysTest, UnknownKeysDoNothing) {
+    start();
+    platform.deliverPaints();
+    for (uint32_t k : {uint32_t{'Q'}, uint32_t{'5'}, uint32_t{VK_F1}, uint32_t{VK_ESCAPE}, uint32_t{VK_OEM_1}}) {
+        SCOPED_TRACE(k);
+        platform.invalidations.clear();
+        EXPECT_EQ(key(k), 0);
+        EXPECT_TRUE(platform.invalidations.empty());
+    }
+    EXPECT_EQ(camera(), (Camera{0, 0, 384}));
+    EXPECT_EQ(view0().projection, 3);
+    EXPECT_EQ(view0().orientation, 3);
+}
+
+TEST_F(ViewKeysTest, NumberKeysChooseTheProjection) {
+    start();
+    for (int32_t p : {1, 2, 4, 3}) {
+        key('0' + p);
+        EXPECT_EQ(view0().projection, p);
+    }
+    // The numeric pad's digits are other keys.
+    key(VK_NUMPAD0 + 1);
+    EXPECT_EQ(view0().projection, 3);
+}
+
+TEST_F(ViewKeysTest, XYZChooseTheOrientationWithShiftForTheOppositeSide) {
+    struct Case {
+        uint32_t key;
+        bool control;
+        bool shift;
+        int32_t orientation;
+    };
+    start();
+    for (const Case c : {Case{'X', false, false, 1}, Case{'X', false, true, 4}, Case{'Y', false, false, 2},
+                         Case{'Y', false, true, 5}, Case{'Z', false, false, 3}, Case{'Z', false, true, 6},
+                         Case{'X', true, false, 1}, Case{'Y', true, true, 5}}) {
+        SCOPED_TRACE(testing::Message() << char(c.key) << " ctrl " << c.control << " shift " << c.shift);
+        editor.document.views[0].orientation = 0;
+        key(c.key, c.control, c.shift);
+        EXPECT_EQ(view0().orientation, c.orientation);
+    }
+}
+
+TEST_F(ViewKeysTest, ScaleStaysWithinItsLimits) {
+    start();
+    for (uint32_t plus : {uint32_t{VK_ADD}, uint32_t{VK_OEM_PLUS}}) {
+        SCOPED_TRACE(plus);
+        editor.viewScale = 1.0;
+        for (int i = 0; i < 9; ++i) key(plus);
+        EXPECT_LT(editor.viewScale, 2.0);
+        key(plus);
+        EXPECT_EQ(editor.viewScale, 2.0);
+        key(plus);
+        EXPECT_EQ(editor.viewScale, 2.0);
+        EXPECT_EQ(view0().scale, 2.0);
+    }
+    for (uint32_t minus : {uint32_t{VK_SUBTRACT}, uint32_t{VK_OEM_MINUS}}) {
+        SCOPED_TRACE(minus);
+        editor.viewScale = 1.0;
+        for (int i = 0; i < 8; ++i) key(minus);
+        EXPECT_GT(editor.viewScale, 0.2);
+        key(minus);
+        EXPECT_EQ(editor.viewScale, 0.2);
+        for (int i = 0; i < 5; ++i) key(minus);
+        EXPECT_EQ(editor.viewScale, 0.2);
+        EXPECT_EQ(view0().scale, 0.2);
+    }
+    for (uint32_t reset : {uint32_t{VK_MULTIPLY}, uint32_t{VK_OEM_5}}) {
+        editor.viewScale = 0.7;
+        key(reset);
+        EXPECT_EQ(editor.viewScale, 1.0);
+        EXPECT_EQ(view0().scale, 1.0);
+    }
+}
+
+TEST_F(ViewKeysTest, PerspectiveBaseStaysWithinItsLimits) {
+    start();
+    for (int i = 0; i < 30; ++i) {
+        key(VK_OEM_PERIOD);
+        ASSERT_LE(editor.viewPerspectiveBase, 1.005);
+    }
+    EXPECT_EQ(editor.viewPerspectiveBase, 1.005);
+    EXPECT_EQ(view0().perspectiveBase, 1.005);
+    for (int i = 0; i < 30; ++i) {
+        key(VK_OEM_COMMA);
+        ASSERT_GE(editor.viewPerspectiveBase, 1.0);
+    }
+    EXPECT_EQ(editor.viewPerspectiveBase, 1.0);
+    key(VK_OEM_PERIOD);
+    EXPECT_NEAR(editor.viewPerspectiveBase, 1.0005, 1e-12);
+    key(VK_OEM_2);
+    EXPECT_EQ(editor.viewPerspectiveBase, 1.001);
+    EXPECT_EQ(view0().perspectiveBase, 1.001);
+}
+
+TEST_F(ViewKeysTest, TTwiceRestoresTheInfoBarAndTheOrigin) {
+    platform.screenWidth = 800;
+    platform.screenHeight = 600;
+    start();
+    ASSERT_EQ(editor.viewCenterY, 324);
+    platform.shows.clear();
+    platform.deliverPaints();
+    platform.paints.clear();
+
+    key('T');
+    EXPECT_EQ(editor.infoBarVisible, 0);
+    EXPECT_FALSE(platform.window(editor.infoBarWindow)->visible);
+    EXPECT_EQ(editor.viewCenterY, 300);
+    EXPECT_EQ(editor.viewDrawContext->originY, 300);
+    ASSERT_EQ(platform.shows.size(), 1u);
+    EXPECT_EQ(platform.shows[0].command, SW_HIDE);
+    ASSERT_EQ(platform.paints.size(), 1u);
+    EXPECT_EQ(platform.paints[0].window, editor.mainWindow);
+
+    key('T', false, true);
+    EXPECT_EQ(editor.infoBarVisible, 1);
+    EXPECT_TRUE(platform.window(editor.infoBarWindow)->visible);
+    EXPECT_EQ(editor.viewCenterY, 324);
+    EXPECT_EQ(editor.viewDrawContext->originY, 324);
+    EXPECT_EQ(editor.viewCenterX, 400);
+    ASSERT_EQ(platform.shows.size(), 2u);
+    EXPECT_EQ(platform.shows[1].command, SW_SHOWNA);
+
+    // Resizing while hidden leaves out the shift; showing adds it back.
+    key('T');
+    platform.SendMessage(editor.mainWindow, WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 200));
+    EXPECT_EQ(editor.viewCenterY, 100);
+    key('T');
+    EXPECT_EQ(editor.viewCenterY, 124);
+}
+
+TEST_F(ViewKeysTest, CameraStaysWholeAndViewZeroInStepAfterEveryKey) {
+    start();
+    const uint32_t keys[] = {VK_LEFT, 'X', VK_PRIOR, 'Y', VK_UP, VK_OEM_PLUS, 'Z', VK_NEXT, VK_RIGHT, '4', VK_DOWN};
+    for (uint32_t k : keys) {
+        key(k, false, k == 'Y');
+        EXPECT_EQ(view0().eye, (Vec3{double(editor.cameraX), double(editor.cameraY), double(editor.cameraZ)}));
+        EXPECT_EQ(view0().scale, editor.viewScale);
+        EXPECT_EQ(view0().perspectiveBase, editor.viewPerspectiveBase);
+    }
+    // Left in orientation 3, Page Up in 1 (-x), Up in 5 (+z), Page Down in 3, Right in 3, Down in 3.
+    EXPECT_EQ(camera(), (Camera{-16, -16, 416}));
+}
+
+}  // namespace
+}  // namespace zd::test

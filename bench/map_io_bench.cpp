@@ -1,0 +1,128 @@
+// Reading and writing the largest real map, each next to a floor measured in the same run: strtod over the
+// same numbers (reading) and a std::to_chars over the same real numbers (writing). The "x_floor" counter is the
+// ratio of the two, which stays meaningful on a noisy machine.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "document/map_reader.h"
+#include "document/map_writer.h"
+
+namespace {
+
+const char* const kMap = ZD_MAPS_DIR "/e3m4.map";
+
+const std::string& mapText() {
+    static const std::string text = [] {
+        std::ifstream in(kMap, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }();
+    return text;
+}
+
+// Seconds per call of f, the best of a few short rounds.
+template <typename F>
+double secondsPerCall(F&& f) {
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count());
+    }
+    return best;
+}
+
+// Every number of the text through strtod: the least any reader of this map must do.
+double strtodFloor(const std::string& text) {
+    double sum = 0.0;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        if ((*p >= '0' && *p <= '9') || *p == '-') {
+            char* next = nullptr;
+            sum += std::strtod(p, &next);
+            p = next > p ? next : p + 1;
+        } else {
+            ++p;
+        }
+    }
+    return sum;
+}
+
+void BM_ReadLargeMap(benchmark::State& state) {
+    const std::string& text = mapText();
+    if (text.empty()) {
+        state.SkipWithError("e3m4.map not found in ../shared/maps");
+        return;
+    }
+    const double floor = secondsPerCall([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
+    double read = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+        benchmark::DoNotOptimize(document.entityCount);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        read = std::min(read, spent.count());
+    }
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["best_ms"] = read * 1e3;
+    state.counters["x_floor"] = read / floor;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadLargeMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FormatLargeMap(benchmark::State& state) {
+    const std::string& text = mapText();
+    if (text.empty()) {
+        state.SkipWithError("e3m4.map not found in ../shared/maps");
+        return;
+    }
+    const zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    // The floor: every real number of every plane through std::to_chars at six significant digits.
+    const double floor = secondsPerCall([&] {
+        char buffer[64];
+        std::size_t written = 0;
+        for (const zd::Entity& entity : document.entities)
+            for (const zd::Brush& brush : entity.brushes)
+                for (const zd::Plane& plane : brush.planes) {
+                    for (const zd::Vec3& point : plane.points)
+                        for (double value : {point.x, point.y, point.z})
+                            written += static_cast<std::size_t>(
+                                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6)
+                                    .ptr - buffer);
+                    for (double value : {plane.xScale, plane.yScale})
+                        written += static_cast<std::size_t>(
+                            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6)
+                                .ptr - buffer);
+                }
+        benchmark::DoNotOptimize(written);
+    });
+    double format = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string out = zd::formatMapText(document);
+        benchmark::DoNotOptimize(out.data());
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        format = std::min(format, spent.count());
+    }
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["best_ms"] = format * 1e3;
+    state.counters["x_floor"] = format / floor;
+}
+BENCHMARK(BM_FormatLargeMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

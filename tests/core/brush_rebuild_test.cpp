@@ -149,27 +149,47 @@ TEST(BrushRebuild, PlaneOutsideTheOthersMarksTheBrushBrokenAndEveryFaceKeepsAPol
     EXPECT_EQ(brushOf(document).broken, 0);
 }
 
-TEST(BrushRebuild, CutAwayPointFollowedByAPointOnTheClipperIsHeldTwice) {
-    // The z = 0 face's starting square has the corners (-16384, -16384), (-16384, 16384), (16384, 16384),
-    // (16384, -16384) in that order; the upright plane 2x + y = 16384 cuts the third corner away and passes
-    // exactly through the fourth.
-    const Plane floor = cubePlanes()[4];
-    const Plane cut = planeThrough({16384, -16384, 0}, {16384, -16384, 64}, {8192, 0, 0});
-    MapDocument document = documentWithBrush({floor, cut});
-    rebuildBrush(document, 0, 0);
-    const Plane& face = brushOf(document).planes[0];
-    ASSERT_EQ(face.polygonCount, 5);
-    EXPECT_EQ(face.polygon[0], (Vec3{-16384, -16384, 0}));
-    EXPECT_EQ(face.polygon[1], (Vec3{-16384, 16384, 0}));
-    EXPECT_NEAR(face.polygon[2].x, 0, 1e-9);
-    EXPECT_NEAR(face.polygon[2].y, 16384, 1e-9);
-    EXPECT_EQ(face.polygon[3], (Vec3{16384, -16384, 0}));
-    EXPECT_EQ(face.polygon[4], (Vec3{16384, -16384, 0}));
-    Vec3 sum{0, 0, 0};
-    for (const Vec3& corner : face.polygon) sum = sum + corner;
-    EXPECT_DOUBLE_EQ(face.center.x, sum.x / 5);
-    EXPECT_DOUBLE_EQ(face.center.y, sum.y / 5);
-    expectCountsMatchTables(brushOf(document), "duplicate point");
+TEST(BrushRebuild, PointsOnTheClipperNextToCutAwayPointsAreHeldTwice) {
+    // The z = 0 face's starting square has the corners v0 (-16384, -16384), v1 (-16384, 16384),
+    // v2 (16384, 16384), v3 (16384, -16384) in that order; each clipper below cuts v2 away.
+    const Vec3 v0{-16384, -16384, 0}, v1{-16384, 16384, 0}, v3{16384, -16384, 0};
+    struct Case {
+        const char* name;
+        Plane clipper;
+        std::vector<Vec3> polygon;  // a point of NaN stands for a crossing checked only roughly
+    };
+    const double rough = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        // 2x + y = 16384 passes exactly through v3: the crossing into v3 (t = 1) and v3 itself.
+        {"cut point followed by a point on the clipper",
+         planeThrough({16384, -16384, 0}, {16384, -16384, 64}, {8192, 0, 0}),
+         {v0, v1, {rough, 16384, 0}, v3, v3}},
+        // x + y = 0 passes through v1 and v3: v1 then the crossing out of it (t = 0), and the crossing into
+        // v3 then v3.
+        {"points on the clipper on both sides of the cut point", planeThrough({0, 0, 0}, {0, 0, 64}, {-64, 64, 0}),
+         {v0, v1, v1, v3, v3}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithBrush({cubePlanes()[4], c.clipper});
+        rebuildBrush(document, 0, 0);
+        const Plane& face = brushOf(document).planes[0];
+        ASSERT_EQ(face.polygonCount, static_cast<int32_t>(c.polygon.size())) << c.name;
+        Vec3 sum{0, 0, 0};
+        for (std::size_t i = 0; i < c.polygon.size(); ++i) {
+            sum = sum + face.polygon[i];
+            if (std::isnan(c.polygon[i].x)) {
+                EXPECT_NEAR(face.polygon[i].x, 0, 1e-9) << c.name << " corner " << i;
+                EXPECT_EQ(face.polygon[i].y, c.polygon[i].y) << c.name << " corner " << i;
+            } else {
+                EXPECT_EQ(face.polygon[i], c.polygon[i]) << c.name << " corner " << i;
+            }
+        }
+        // The centre averages every point, the repeated ones included.
+        EXPECT_DOUBLE_EQ(face.center.x, sum.x / 5) << c.name;
+        EXPECT_DOUBLE_EQ(face.center.y, sum.y / 5) << c.name;
+        EXPECT_EQ(brushOf(document).vertexCount, 5 + brushOf(document).planes[1].polygonCount) << c.name;
+        expectCountsMatchTables(brushOf(document), c.name);
+    }
 }
 
 TEST(BrushRebuild, MinsAreTruncatedTowardZero) {

@@ -1,0 +1,140 @@
+#include "geometry/entity_refresh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "config/configuration.h"
+
+namespace zd {
+namespace {
+
+// A document whose entity 1 has the given key/value pairs and brushes with the given mins.
+MapDocument documentWithEntity(const std::vector<KeyValue>& pairs, const std::vector<Vec3>& brushMins = {}) {
+    MapDocument document = newDocument();
+    const int32_t index = appendElement(document.entities, document.entityCount, defaultEntity);
+    Entity& entity = document.entities[static_cast<std::size_t>(index)];
+    for (const KeyValue& pair : pairs) appendElement(entity.keyValues, entity.keyValueCount, pair);
+    for (const Vec3& mins : brushMins) {
+        const int32_t brush = appendElement(entity.brushes, entity.brushCount, defaultBrush);
+        entity.brushes[static_cast<std::size_t>(brush)].mins = mins;
+    }
+    return document;
+}
+
+void addBox(const std::string& className, int32_t spawnflags) {
+    EntityBox box;
+    box.className = className;
+    box.spawnflags = spawnflags;
+    appendElement(configuration.entityBoxes, configuration.entityBoxCount, box);
+}
+
+class EntityRefresh : public ::testing::Test {
+protected:
+    void SetUp() override { resetConfiguration(); }
+    void TearDown() override { resetConfiguration(); }
+};
+
+TEST_F(EntityRefresh, OriginKeyIsReadAsThreeNumbersAndMissingOnesKeepTheirValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        const char* value;
+        Vec3 origin;
+    };
+    const Case cases[] = {
+        {"zeros", "0 0 0", {0, 0, 0}},
+        {"mixed signs and a fraction", "8 -16 24.5", {8, -16, 24.5}},
+        {"only x", "5", {5, 7, 7}},
+        {"two numbers", "1 2", {1, 2, 7}},
+        {"empty", "", {7, 7, 7}},
+        {"not a number first", "abc 1 2", {7, 7, 7}},
+        {"stops at the first bad component", "1 x 3", {1, 7, 7}},
+        {"a lone sign stops the reading", "1 - 2 3", {1, 7, 7}},
+        {"any white space separates", " \t8\n-16\r\n24.5", {8, -16, 24.5}},
+        {"exponents and a plus sign", "+1.5e1 -2E-1 3e0", {15, -0.2, 3}},
+        {"a decimal comma is not a decimal point", "1,5 2 3", {1, 7, 7}},
+        {"hexadecimal", "0x10 -0x1p-1 0", {16, -0.5, 0}},
+        {"overflow becomes infinite", "1e999 -1e999 1e-999", {inf, -inf, 0}},
+        {"text after the numbers is ignored", "1 2 3 4 junk", {1, 2, 3}},
+        {"numbers run into text", "1 2 3junk", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithEntity({{"classname", "info_null"}, {"origin", c.value}}, {{-64, -64, -64}});
+        document.entities[1].origin = {7, 7, 7};
+        refreshEntity(document, 1);
+        EXPECT_EQ(document.entities[1].origin, c.origin)
+            << c.name << ": " << document.entities[1].origin.x << " " << document.entities[1].origin.y << " "
+            << document.entities[1].origin.z;
+    }
+    MapDocument document = documentWithEntity({{"origin", "nan 1 2"}});
+    refreshEntity(document, 1);
+    EXPECT_TRUE(std::isnan(document.entities[1].origin.x));
+    EXPECT_EQ(document.entities[1].origin.y, 1);
+}
+
+TEST_F(EntityRefresh, WithoutAnOriginKeyTheOriginIsTheBrushesMinimumOrZero) {
+    struct Case {
+        const char* name;
+        std::vector<KeyValue> pairs;
+        std::vector<Vec3> brushMins;
+        Vec3 origin;
+    };
+    const Case cases[] = {
+        {"world with brushes", {{"classname", "worldspawn"}}, {{-5, 10, 3}, {2, -8, 7}, {0, 0, -1}}, {-5, -8, -1}},
+        {"one brush", {{"classname", "func_door"}}, {{16, 32, 48}}, {16, 32, 48}},
+        {"brushes far beyond the start value", {}, {{300000, 300000, -300000}}, {200000, 200000, -300000}},
+        {"no brushes and no key", {{"classname", "info_null"}}, {}, {0, 0, 0}},
+        {"the key wins over brushes", {{"origin", "1 2 3"}}, {{-5, -5, -5}}, {1, 2, 3}},
+        {"the first origin key counts", {{"origin", "1 2 3"}, {"origin", "4 5 6"}}, {}, {1, 2, 3}},
+        {"a capitalised key is not the origin key", {{"Origin", "1 2 3"}}, {{-5, 10, 3}}, {-5, 10, 3}},
+        {"an upper-case key is not the origin key", {{"ORIGIN", "1 2 3"}}, {}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithEntity(c.pairs, c.brushMins);
+        document.entities[1].origin = {7, 7, 7};
+        refreshEntity(document, 1);
+        EXPECT_EQ(document.entities[1].origin, c.origin) << c.name;
+    }
+}
+
+TEST_F(EntityRefresh, EntityBoxMatchesClassAndSpawnflags) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int32_t>> boxes;
+        std::vector<KeyValue> pairs;
+        int32_t index;
+    };
+    const std::vector<std::pair<std::string, int32_t>> lights{{"light", 0}, {"light", 1}};
+    const std::vector<std::pair<std::string, int32_t>> flaggedOnly{{"light", 1}};
+    const Case cases[] = {
+        {"no spawnflags takes the value-0 entry", lights, {{"classname", "light"}}, 0},
+        {"spawnflags 0", lights, {{"classname", "light"}, {"spawnflags", "0"}}, 0},
+        {"spawnflags 1 takes the first entry of the class", lights, {{"classname", "light"}, {"spawnflags", "1"}}, 0},
+        {"spawnflags 0 with only a value-1 entry", flaggedOnly, {{"classname", "light"}, {"spawnflags", "0"}}, -1},
+        {"no spawnflags with only a value-1 entry", flaggedOnly, {{"classname", "light"}}, -1},
+        {"any non-zero spawnflags match", flaggedOnly, {{"classname", "light"}, {"spawnflags", "-3"}}, 0},
+        {"spawnflags read up to the first non-digit", flaggedOnly, {{"classname", "light"}, {"spawnflags", " \t1abc"}}, 0},
+        {"spawnflags that are not a number are 0", flaggedOnly, {{"classname", "light"}, {"spawnflags", "abc"}}, -1},
+        {"overflowing spawnflags are not 0", flaggedOnly, {{"classname", "light"}, {"spawnflags", "4294967296"}}, 0},
+        {"the entry of another class is skipped", {{"info_player_start", 0}, {"light", 0}}, {{"classname", "light"}}, 1},
+        {"class names compare case-sensitively", lights, {{"classname", "Light"}}, -1},
+        {"a capitalised classname key is not found", lights, {{"ClassName", "light"}}, -1},
+        {"no class name", lights, {{"spawnflags", "1"}}, -1},
+        {"the first classname key counts", lights, {{"classname", "light"}, {"classname", "other"}}, 0},
+        {"the whole class name must match", lights, {{"classname", "light_flame"}}, -1},
+        {"empty table", {}, {{"classname", "light"}}, -1},
+    };
+    for (const Case& c : cases) {
+        resetConfiguration();
+        for (const auto& [className, flags] : c.boxes) addBox(className, flags);
+        MapDocument document = documentWithEntity(c.pairs);
+        document.entities[1].entityBoxIndex = 5;
+        refreshEntity(document, 1);
+        EXPECT_EQ(document.entities[1].entityBoxIndex, c.index) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zd

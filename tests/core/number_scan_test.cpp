@@ -1,0 +1,93 @@
+#include "config/number_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace zd {
+namespace {
+
+TEST(NumberScan, RealNumbersFollowFormattedInput) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::string text;
+        bool converts;
+        double value;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"plain", "1.5", true, 1.5, 3},
+        {"leading white space", " \t\n-2 rest", true, -2, 5},
+        {"plus sign and exponent", "+3e2", true, 300, 4},
+        {"exponent without digits is left over", "1e", true, 1, 1},
+        {"no integer part", ".5", true, 0.5, 2},
+        {"no fraction digits", "5.", true, 5, 2},
+        {"hexadecimal", "0x1p4", true, 16, 5},
+        {"negative hexadecimal", "-0x10", true, -16, 5},
+        {"hexadecimal prefix without digits reads the 0", "0xg", true, 0, 1},
+        {"infinity", "-Infinity", true, -inf, 9},
+        {"overflow", "1e999", true, inf, 5},
+        {"overflow through many digits", "-1" + std::string(320, '0'), true, -inf, 322},
+        {"underflow", "1e-999", true, 0, 6},
+        {"underflow through leading zeros", "0." + std::string(400, '0') + "1", true, 0, 403},
+        {"many zeros before a normal exponent", "0." + std::string(400, '0') + "1e401", true, 1, 407},
+        {"decimal comma stops the number", "1,5", true, 1, 1},
+        {"letters", "abc", false, 0, 0},
+        {"sign without digits consumes the sign", " -x", false, 0, 2},
+        {"two signs", "--5", false, 0, 1},
+        {"empty", "", false, 0, 0},
+        {"only white space", "  ", false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        double value = 42;
+        EXPECT_EQ(scanDouble(c.text, pos, value), c.converts) << c.name;
+        EXPECT_EQ(value, c.converts ? c.value : 42) << c.name;
+        EXPECT_EQ(pos, c.end) << c.name;
+    }
+    std::size_t pos = 0;
+    double value = 0;
+    EXPECT_TRUE(scanDouble("nan(123) 1", pos, value));
+    EXPECT_TRUE(std::isnan(value));
+    EXPECT_EQ(pos, 8u);
+}
+
+TEST(NumberScan, IntegersSaturateAtTheInt32Bounds) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool converts;
+        int32_t value;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"plain", "42", true, 42, 2},
+        {"white space, sign, stop at a letter", " \t-7x", true, -7, 4},
+        {"plus zero", "+0", true, 0, 2},
+        {"largest", "2147483647", true, 2147483647, 10},
+        {"one past the largest", "2147483648", true, 2147483647, 10},
+        {"smallest", "-2147483648", true, -2147483647 - 1, 11},
+        {"one below the smallest", "-2147483649", true, -2147483647 - 1, 11},
+        {"far too many digits", "99999999999999999999999999", true, 2147483647, 26},
+        {"a fraction stops at the point", "1.9", true, 1, 1},
+        {"letters", "x", false, 0, 0},
+        {"sign alone", "-", false, 0, 1},
+        {"empty", "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        int32_t value = 42;
+        EXPECT_EQ(scanInt32(c.text, pos, value), c.converts) << c.name;
+        EXPECT_EQ(value, c.converts ? c.value : 42) << c.name;
+        EXPECT_EQ(pos, c.end) << c.name;
+    }
+    EXPECT_EQ(leadingInt32("\t 12abc"), 12);
+    EXPECT_EQ(leadingInt32("abc"), 0);
+    EXPECT_EQ(leadingInt32(""), 0);
+}
+
+}  // namespace
+}  // namespace zd

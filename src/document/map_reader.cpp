@@ -97,8 +97,8 @@ struct LineCursor {
         for (; s < end && isDigit(*s); ++s)
             if (magnitude < kCap) magnitude = std::min(kCap, magnitude * 10 + (*s - '0'));
         const int64_t value = negative ? -magnitude : magnitude;
-        out = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                       std::numeric_limits<int32_t>::max()));
+        out = static_cast<int32_t>(
+            std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         at = s;
         return true;
     }
@@ -156,6 +156,7 @@ private:
 
     // Moves p to the next occurrence of c, or to the end.
     void findChar(char c) {
+        if (p_ >= length_) return;
         const void* found = std::memchr(text_ + p_, c, static_cast<size_t>(length_ - p_));
         p_ = found ? static_cast<int32_t>(static_cast<const char*>(found) - text_) : length_;
     }
@@ -235,7 +236,7 @@ FileResult failure(const std::string& what, const std::string& path, int error) 
 
 Plane parsePlaneLine(const char* text, int32_t length) {
     Plane plane = defaultPlane;
-    if (length < 0) length = 0;
+    if (length <= 0) return plane;
     const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
     LineCursor line{text, zero ? static_cast<const char*>(zero) : text + length};
     for (int32_t i = 0; i < 3; ++i) {
@@ -244,8 +245,7 @@ Plane parsePlaneLine(const char* text, int32_t length) {
         if (!line.real(point.x) || !line.real(point.y) || !line.real(point.z)) return plane;
     }
     if (!line.literal(')') || !line.word(plane.texture)) return plane;
-    if (!line.integer(plane.xOffset) || !line.integer(plane.yOffset) || !line.integer(plane.rotation))
-        return plane;
+    if (!line.integer(plane.xOffset) || !line.integer(plane.yOffset) || !line.integer(plane.rotation)) return plane;
     if (line.real(plane.xScale)) line.real(plane.yScale);
     return plane;
 }

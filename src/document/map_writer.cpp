@@ -161,8 +161,10 @@ std::string formatMapText(const MapDocument& document) {
 }
 
 FileResult writeMapFile(const MapDocument& document, const std::string& path) {
-    const auto fail = [&](const std::string& what, int error) {
-        return FileResult{false, what + " \"" + path + "\": " + systemReason(error)};
+    // "cannot save "<path>": <step>: <the system's reason>"
+    const auto fail = [&](const std::string& step, int error) {
+        return FileResult{false,
+                          "cannot save \"" + path + "\": " + (step.empty() ? "" : step + ": ") + systemReason(error)};
     };
 
     // Saving through a symbolic link replaces the file it points to and keeps the link.
@@ -177,17 +179,20 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return fail("cannot save", EISDIR);
+    if (name.empty()) return fail("", EISDIR);
 
     struct stat oldInfo {};
     const bool existed = ::stat(target.c_str(), &oldInfo) == 0;
+    // A device or a pipe must never be replaced by a plain file, which renaming over it would do.
+    if (existed && !S_ISREG(oldInfo.st_mode) && !S_ISDIR(oldInfo.st_mode))
+        return FileResult{false, "cannot save \"" + path + "\": it is not a regular file"};
 
     const std::string text = formatMapText(document);
 
     int error = 0;
     std::string tempPath;
     const int fd = createTemporary(folder, name, tempPath, error);
-    if (fd < 0) return fail("cannot create a file beside", error);
+    if (fd < 0) return fail("cannot create a file in its folder", error);
 
     const auto abandon = [&](const std::string& what, int reason) {
         ::unlink(tempPath.c_str());
@@ -197,19 +202,19 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
     if (existed && S_ISREG(oldInfo.st_mode) && ::fchmod(fd, oldInfo.st_mode & 07777) != 0) {
         const int reason = errno;
         ::close(fd);
-        return abandon("cannot keep the permissions of", reason);
+        return abandon("cannot give the new file the old one's permissions", reason);
     }
     if (!writeAll(fd, text, error)) {
         ::close(fd);
-        return abandon("cannot write", error);
+        return abandon("writing failed", error);
     }
     if (::fsync(fd) != 0) {
         const int reason = errno;
         ::close(fd);
-        return abandon("cannot flush", reason);
+        return abandon("flushing to disk failed", reason);
     }
-    if (::close(fd) != 0) return abandon("cannot write", errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon("cannot replace", errno);
+    if (::close(fd) != 0) return abandon("writing failed", errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon("cannot replace the old file", errno);
     syncFolder(folder);
     return FileResult{};
 }

@@ -42,9 +42,7 @@ void destroyDocument(MapDocument& document) {
     releaseTable(document.selection, document.selectionCount);
 }
 
-int32_t appendView(MapDocument& document) {
-    return appendElement(document.views, document.viewCount, defaultView);
-}
+int32_t appendView(MapDocument& document) { return appendElement(document.views, document.viewCount, defaultView); }
 
 void setViewDrawContext(MapDocument& document, int32_t viewIndex, DrawContext* drawContext) {
     if (viewIndex >= 0 && viewIndex < document.viewCount) document.views[viewIndex].drawContext = drawContext;

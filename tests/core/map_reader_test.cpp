@@ -44,8 +44,8 @@ void expectPlane(const Plane& actual, const Plane& expected, const std::string& 
     EXPECT_EQ(actual.yScale, expected.yScale) << label;
 }
 
-Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, int32_t xOffset, int32_t yOffset,
-              int32_t rotation, double xScale, double yScale) {
+Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, int32_t xOffset, int32_t yOffset, int32_t rotation,
+              double xScale, double yScale) {
     Plane plane = defaultPlane;
     plane.points = {a, b, c};
     plane.texture = texture;
@@ -170,8 +170,8 @@ TEST(MapText, ScanningRules) {
         {"an opening brace at the end gives one empty entity", "{", "{}"},
         {"a pair and a brush", "{\n\"classname\" \"worldspawn\"\n{\n" + plane + "A 0 0 0 1 1\n}\n}\n",
          "{\"classname\"=\"worldspawn\"[A]}"},
-        {"text between records is skipped", "// entity 0\n{ junk \"a\" \"b\" // brush 0\n{ x\n" + plane +
-                                                 "A 0 0 0 1 1\n y }\n} // entity 1\n{}",
+        {"text between records is skipped",
+         "// entity 0\n{ junk \"a\" \"b\" // brush 0\n{ x\n" + plane + "A 0 0 0 1 1\n y }\n} // entity 1\n{}",
          "{\"a\"=\"b\"[A]}{}"},
         {"brushes are read in point entities too", "{\"classname\" \"light\" {" + plane + "L 0 0 0 1 1\n}}",
          "{\"classname\"=\"light\"[L]}"},

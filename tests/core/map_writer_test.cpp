@@ -266,6 +266,16 @@ TEST_F(MapFileWrite, FailedRenameLeavesTheTargetAndRemovesTheTemporary) {
     EXPECT_EQ(entries(), std::vector<std::string>{"occupied.map"});
 }
 
+TEST_F(MapFileWrite, SpecialFileIsNeverReplaced) {
+    const fs::path pipe = folder_ / "pipe.map";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << std::strerror(errno);
+    const FileResult result = writeMapFile(newDocument(), pipe.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find(pipe.string()), std::string::npos) << result.error;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(entries(), std::vector<std::string>{"pipe.map"});
+}
+
 TEST_F(MapFileWrite, WriteErrorPartWayLeavesTheOldFileAsItWas) {
     // Root ignores permission bits, but not the file size limit: past it every write fails, as on a full disk.
     const fs::path path = folder_ / "old.map";

@@ -107,7 +107,8 @@ TEST_P(RealMaps, ReadsWithTheListedCountsAndNoBrokenBrush) {
     // Every pair of the file, long values included, is there whole and in order.
     const std::vector<KeyValue> expectedPairs = pairsInText(readFile(zd::test::mapPath(map.name)));
     std::vector<KeyValue> pairs;
-    for (const Entity& entity : document.entities) pairs.insert(pairs.end(), entity.keyValues.begin(), entity.keyValues.end());
+    for (const Entity& entity : document.entities)
+        pairs.insert(pairs.end(), entity.keyValues.begin(), entity.keyValues.end());
     ASSERT_EQ(pairs.size(), expectedPairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
         EXPECT_EQ(pairs[i].key, expectedPairs[i].key) << "pair " << i;

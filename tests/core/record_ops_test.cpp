@@ -11,7 +11,8 @@ namespace {
 MapDocument documentWithPairs(const std::vector<KeyValue>& pairs) {
     MapDocument document;
     appendElement(document.entities, document.entityCount, defaultEntity);
-    for (const KeyValue& pair : pairs) appendElement(document.entities[0].keyValues, document.entities[0].keyValueCount, pair);
+    for (const KeyValue& pair : pairs)
+        appendElement(document.entities[0].keyValues, document.entities[0].keyValueCount, pair);
     return document;
 }
 
@@ -36,7 +37,8 @@ Brush brushWith(const std::vector<std::pair<std::string, int32_t>>& faces) {
 MapDocument documentWithBrushes(const std::vector<Brush>& brushes) {
     MapDocument document;
     appendElement(document.entities, document.entityCount, defaultEntity);
-    for (const Brush& brush : brushes) appendElement(document.entities[0].brushes, document.entities[0].brushCount, brush);
+    for (const Brush& brush : brushes)
+        appendElement(document.entities[0].brushes, document.entities[0].brushCount, brush);
     return document;
 }
 
@@ -78,13 +80,11 @@ TEST(KeyValues, LookUpTakesTheFirstExactMatch) {
         int32_t index;
     };
     const Case cases[] = {
-        {"classname", 1},   // the first of two
-        {"Classname", -1},  // case-sensitive
-        {"class", -1},      // never a prefix
-        {"classname ", -1}, // no trimming
-        {"origin", 0},
-        {"", 3},
-        {"light", -1},  // values are not keys
+        {"classname", 1},                            // the first of two
+        {"Classname", -1},                           // case-sensitive
+        {"class", -1},                               // never a prefix
+        {"classname ", -1},                          // no trimming
+        {"origin", 0},      {"", 3}, {"light", -1},  // values are not keys
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findKeyIndex(document, 0, c.key), c.index) << '"' << c.key << '"';
@@ -120,8 +120,8 @@ TEST(Brushes, RemovalTestsItsIndexAndMovesTheLastBrushIntoTheGap) {
         {"last brush", 2, {"a", "b"}},
     };
     for (const Case& c : cases) {
-        MapDocument document = documentWithBrushes({brushWith({{"a", 0}}), brushWith({{"b", 0}, {"b", 1}}),
-                                                    brushWith({{"c", 0}, {"c", 1}, {"c", 2}})});
+        MapDocument document = documentWithBrushes(
+            {brushWith({{"a", 0}}), brushWith({{"b", 0}, {"b", 1}}), brushWith({{"c", 0}, {"c", 1}, {"c", 2}})});
         removeBrush(document, 0, c.index);
         const Entity& entity = document.entities[0];
         ASSERT_EQ(entity.brushCount, static_cast<int32_t>(c.expected.size())) << c.name;
@@ -201,7 +201,7 @@ TEST(Views, AppendAndSetters) {
     EXPECT_EQ(document.views[1].drawContext, nullptr);
 
     DrawContext* const context = reinterpret_cast<DrawContext*>(&document);  // any address; never used
-    setViewDrawContext(document, 2, context);  // equal to the count
+    setViewDrawContext(document, 2, context);                                // equal to the count
     setViewDrawContext(document, -1, context);
     EXPECT_EQ(document.views[0].drawContext, nullptr);
     EXPECT_EQ(document.views[1].drawContext, nullptr);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -47,16 +46,20 @@ struct TokenStream {
     }
 };
 
+// C stdio rather than a stream: a stream throws when the path names a folder, which an include may well do,
+// while fread just reports that nothing could be read.
 bool readWholeFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::FILE* const file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
     return true;
 }
 
 void readEntityBox(TokenStream& stream) {
-    const int32_t index =
-        appendElement(configuration.entityBoxes, configuration.entityBoxCount, EntityBox{});
+    const int32_t index = appendElement(configuration.entityBoxes, configuration.entityBoxCount, EntityBox{});
     EntityBox& box = configuration.entityBoxes[static_cast<std::size_t>(index)];
     // Numbers after the first one that does not convert stay 0; reading goes on where the conversion stopped.
     std::array<double, 6> n{};

@@ -53,7 +53,8 @@ bool clipPolygon(Plane& face, const Plane& clipper) {
 }  // namespace
 
 void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
-    Brush& brush = document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
+    Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
     if (face.invalid != 0) {
         face.center = face.points[0];
@@ -87,7 +88,8 @@ void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brus
 }
 
 void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
-    Brush& brush = document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
+    Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
     brush.broken = 0;
     // clear() keeps the capacity, so a rebuild during a drag does not reallocate these tables.
     brush.vertices.clear();
@@ -99,7 +101,8 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     for (int32_t i = 0; i < planeCount; ++i) {
         computeFacePolygon(document, entityIndex, brushIndex, i);
         const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
-        const std::size_t n = std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), plane.polygon.size());
+        const std::size_t count = static_cast<std::size_t>(std::max(plane.polygonCount, 0));
+        const std::size_t n = std::min(count, plane.polygon.size());
         for (std::size_t j = 0; j < n; ++j) {
             const Vec3 start = plane.polygon[j];
             const Vec3 end = plane.polygon[(j + 1) % n];
@@ -117,7 +120,8 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
             if (vertex.z < brush.mins.z) brush.mins.z = vertex.z;
         }
     }
-    brush.mins = Vec3{static_cast<double>(truncToInt32(brush.mins.x)), static_cast<double>(truncToInt32(brush.mins.y)),
+    brush.mins = Vec3{static_cast<double>(truncToInt32(brush.mins.x)),
+                      static_cast<double>(truncToInt32(brush.mins.y)),
                       static_cast<double>(truncToInt32(brush.mins.z))};
 }
 

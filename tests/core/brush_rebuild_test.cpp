@@ -8,6 +8,9 @@
 #include <limits>
 #include <new>
 
+#include "document/map_reader.h"
+#include "test_maps.h"
+
 namespace {
 
 // Counts heap allocations so the test can hold the rebuild to its promise of none once warmed up.
@@ -61,6 +64,27 @@ void expectCountsMatchTables(const Brush& brush, const char* what) {
         EXPECT_EQ(plane.polygonCount, static_cast<int32_t>(plane.polygon.size())) << what;
 }
 
+// Every polygon side is stored exactly once, in one direction or the other, and nothing else is stored.
+void expectEdgesAreTheSidesOnce(const Brush& brush, const char* what) {
+    std::vector<int> uses(brush.edges.size(), 0);
+    for (const Plane& plane : brush.planes) {
+        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
+            const Vec3 a = plane.polygon[j];
+            const Vec3 b = plane.polygon[(j + 1) % plane.polygon.size()];
+            int found = 0;
+            for (std::size_t k = 0; k < brush.edges.size(); ++k) {
+                const Edge& edge = brush.edges[k];
+                if ((edge.start == a && edge.end == b) || (edge.start == b && edge.end == a)) {
+                    ++found;
+                    ++uses[k];
+                }
+            }
+            EXPECT_EQ(found, 1) << what;
+        }
+    }
+    for (const int use : uses) EXPECT_GE(use, 1) << what;
+}
+
 TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
     MapDocument document = documentWithBrush(cube());
     rebuildBrush(document, 0, 0);
@@ -80,17 +104,7 @@ TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
     for (const Plane& plane : brush.planes)
         for (const Vec3& corner : plane.polygon) EXPECT_EQ(brush.vertices[vertex++], corner);
 
-    // Every polygon side is stored exactly once, in one direction or the other.
-    for (const Plane& plane : brush.planes) {
-        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
-            const Vec3 a = plane.polygon[j];
-            const Vec3 b = plane.polygon[(j + 1) % plane.polygon.size()];
-            int found = 0;
-            for (const Edge& edge : brush.edges)
-                found += (edge.start == a && edge.end == b) || (edge.start == b && edge.end == a);
-            EXPECT_EQ(found, 1);
-        }
-    }
+    expectEdgesAreTheSidesOnce(brush, "cube");
 }
 
 TEST(BrushRebuild, CubeFacesCarryTheirDerivedPlaneData) {
@@ -364,6 +378,49 @@ TEST(BrushRebuild, RebuildsDuringAFaceDragAllocateNothingOnceWarm) {
     EXPECT_EQ(brushOf(document).mins, (Vec3{0, 0, 0}));
     EXPECT_EQ(brushOf(document).planes[1].center, (Vec3{80, 32, 32}));
     expectCountsMatchTables(brushOf(document), "after the drag");
+}
+
+TEST(BrushRebuild, RealMapBrushesGiveClosedConvexFaces) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    const FileResult result = readMapFile(zd::test::mapPath("E1M1-edited-ents.map"), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    int32_t brushes = 0;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        for (int32_t b = 0; b < document.entities[static_cast<std::size_t>(e)].brushCount; ++b) {
+            Brush& brush = document.entities[static_cast<std::size_t>(e)].brushes[static_cast<std::size_t>(b)];
+            ++brushes;
+            expectCountsMatchTables(brush, "real brush");
+            int32_t corners = 0;
+            for (const Plane& face : brush.planes) {
+                corners += face.polygonCount;
+                if (face.invalid != 0) continue;
+                // Every corner lies on its own plane and inside or on every other valid plane.
+                for (const Vec3& corner : face.polygon) {
+                    EXPECT_NEAR(dot(face.normal, corner), face.distance, 1e-6);
+                    for (const Plane& other : brush.planes) {
+                        if (other.invalid == 0) {
+                            EXPECT_LE(dot(other.normal, corner), other.distance + 1e-6);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(brush.vertexCount, corners);
+            expectEdgesAreTheSidesOnce(brush, "real brush");
+
+            // A second rebuild, through buffers the first one left behind, gives the same faces.
+            std::vector<std::vector<Vec3>> before;
+            for (const Plane& face : brush.planes) before.push_back(face.polygon);
+            const Vec3 mins = brush.mins;
+            rebuildBrush(document, e, b);
+            for (std::size_t i = 0; i < brush.planes.size(); ++i) {
+                ASSERT_EQ(brush.planes[i].polygon.size(), before[i].size());
+                for (std::size_t j = 0; j < before[i].size(); ++j) EXPECT_EQ(brush.planes[i].polygon[j], before[i][j]);
+            }
+            EXPECT_EQ(brush.mins, mins);
+        }
+    }
+    EXPECT_EQ(brushes, 1257);
 }
 
 }  // namespace

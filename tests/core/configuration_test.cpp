@@ -93,6 +93,7 @@ TEST_F(ConfigFile, TokenRules) {
         {"the include wins over an earlier setting", "colorentmodels 3\ninclude other.cfg\n", {"other"}, 1},
         {"include paths are relative to the current folder", "include sub/deeper.cfg\n", {"other"}, 1},
         {"a missing include is skipped", "include nowhere.cfg\ncolorentmodels 2\n", {}, 2},
+        {"including a folder reads nothing", "include .\ncolorentmodels 2\n", {}, 2},
         {"a file included twice in a row is read twice", "include other.cfg\ninclude other.cfg\n",
          {"other", "other"}, 1},
         {"a keyword that is the last token is not applied", "entbox", {}, 0},

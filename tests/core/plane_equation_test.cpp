@@ -35,7 +35,7 @@ TEST(PlaneEquation, ValidPlanesGiveTheUnitNormalAndDistance) {
         {"cube y = 64", cubePlanes()[3], {0, 1, 0}, 64},
         {"cube z = 0", cubePlanes()[4], {0, 0, -1}, 0},
         {"cube z = 64", cubePlanes()[5], {0, 0, 1}, 64},
-        {"x = 64 with the last two points swapped", planeThrough({64, 0, 0}, {64, 64, 0}, {64, 0, 64}), {-1, 0, 0}, -64},
+        {"x = 64, last two points swapped", planeThrough({64, 0, 0}, {64, 64, 0}, {64, 0, 64}), {-1, 0, 0}, -64},
         {"long edges are normalised", planeThrough({0, 0, 10}, {0, 1000, 10}, {3000, 0, 10}), {0, 0, 1}, 10},
         {"diagonal x + y = 64", planeThrough({64, 0, 0}, {64, 0, 64}, {0, 64, 0}), {s, s, 0}, 64 * s},
     };

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "document/map_reader.h"
+#include "document/numeric.h"
+#include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "test_maps.h"
 
 namespace zd {
 namespace {
@@ -136,6 +143,55 @@ TEST(DragSelection, APointEntityGetsWholeNumbersInItsOriginValue) {
     dragSelection(document, viewAt(1, 3), 40, 0);
     EXPECT_EQ(document.entities[light].origin, (Vec3{40, -16, 24}));
     EXPECT_EQ(document.entities[light].keyValues[1].value, "40 -16 24");
+}
+
+TEST(DragSelection, OnARealMapEveryBrushAndPointEntityComesBack) {
+    ZD_REQUIRE_MAP("retrojam1_ericw.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("retrojam1_ericw.map"), document).ok);
+    std::vector<SelectionItem> items;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        for (int32_t b = 0; b < document.entities[e].brushCount; ++b) items.push_back(item(KindBrush, e, b));
+        if (findKeyIndex(document, e, "origin") >= 0) items.push_back(item(KindEntity, e));
+    }
+    document.selection = items;
+    document.selectionCount = static_cast<int32_t>(items.size());
+    const MapDocument start = document;
+
+    const View view = viewAt(3, 5);
+    beginMove(document);
+    dragSelection(document, view, 40, 24);
+    ASSERT_NE(document.entities[0].brushes[0].mins, start.entities[0].brushes[0].mins);
+    dragSelection(document, view, 0, 0);
+
+    // Corners, origins and texts come back exactly; plane points up to the rounding of (p - m) + t.
+    double worst = 0.0;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const Entity& now = document.entities[e];
+        const Entity& was = start.entities[e];
+        EXPECT_EQ(now.origin, was.origin) << "entity " << e;
+        const int32_t written = findKeyIndex(start, e, "origin");
+        for (int32_t k = 0; k < now.keyValueCount; ++k) {
+            if (k != written) {
+                EXPECT_EQ(now.keyValues[k].value, was.keyValues[k].value) << "entity " << e;
+                continue;
+            }
+            // The origin text is written afresh as whole numbers, so "-0" comes back as "0".
+            const std::string whole = std::to_string(truncToInt32(was.origin.x)) + " " +
+                                      std::to_string(truncToInt32(was.origin.y)) + " " +
+                                      std::to_string(truncToInt32(was.origin.z));
+            EXPECT_EQ(now.keyValues[k].value, whole) << "entity " << e;
+        }
+        for (int32_t b = 0; b < now.brushCount; ++b) {
+            EXPECT_EQ(now.brushes[b].mins, was.brushes[b].mins) << "entity " << e << " brush " << b;
+            for (int32_t p = 0; p < now.brushes[b].planeCount; ++p)
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3 d = now.brushes[b].planes[p].points[k] - was.brushes[b].planes[p].points[k];
+                    worst = std::max({worst, std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+                }
+        }
+    }
+    EXPECT_LT(worst, 1e-9);
 }
 
 TEST(MoveSelection, AFaceMovesFromItsBrushCornerAndEachStepIsAbsolute) {

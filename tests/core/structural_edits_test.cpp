@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/map_reader.h"
 #include "document/map_writer.h"
+#include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "test_maps.h"
 
 namespace zd {
 namespace {
@@ -245,6 +252,81 @@ TEST(DeleteSelected, AFaceOfABrushRemovedEarlierInThePassRemovesNothingElse) {
     ASSERT_EQ(document.entities[0].brushCount, 1);
     EXPECT_EQ(document.entities[0].brushes[0].planeCount, 6);
     EXPECT_EQ(document.entities[0].brushes[0].mins, (Vec3{100, 0, 0}));
+}
+
+// A brush told apart by its defining points and textures, whatever the order of its planes.
+std::string brushSignature(const Brush& brush, int32_t skippedPlane = -1) {
+    std::vector<std::string> planes;
+    for (int32_t p = 0; p < brush.planeCount; ++p) {
+        if (p == skippedPlane) continue;
+        std::ostringstream out;
+        out.precision(17);
+        for (const Vec3& point : brush.planes[p].points) out << point.x << ' ' << point.y << ' ' << point.z << ' ';
+        out << brush.planes[p].texture;
+        planes.push_back(out.str());
+    }
+    std::sort(planes.begin(), planes.end());
+    std::string signature;
+    for (const std::string& plane : planes) signature += plane + "|";
+    return signature;
+}
+
+TEST(DeleteSelected, OnARealMapRemovesExactlyTheSelectedRecordsInAnyOrder) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("E1M1-edited-ents.map"), document).ok);
+    const Entity& world = document.entities[0];
+    ASSERT_GT(world.brushCount, 300);
+
+    // Every third world brush goes, each with one of its faces and a point of it selected as well; of every
+    // third brush after those, face 0 goes; every light goes.
+    std::vector<SelectionItem> items;
+    std::multiset<std::string> expectedBrushes;
+    for (int32_t b = 0; b < world.brushCount; ++b) {
+        const Brush& brush = world.brushes[b];
+        if (b % 3 == 0) {
+            items.push_back(item(KindBrush, 0, b));
+            items.push_back(item(KindPlane, 0, b, brush.planeCount - 1));
+            items.push_back(item(KindPoint, 0, b, 0, 1));
+        } else if (b % 3 == 1) {
+            items.push_back(item(KindPlane, 0, b, 0));
+            expectedBrushes.insert(brushSignature(brush, 0));
+        } else {
+            expectedBrushes.insert(brushSignature(brush));
+        }
+    }
+    std::multiset<std::string> expectedClasses;
+    int32_t lights = 0;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const std::string* classname = findKeyValue(document, e, "classname");
+        const std::string name = classname != nullptr ? *classname : "";
+        if (name == "light" && document.entities[e].brushCount == 0) {
+            items.push_back(item(KindEntity, e));
+            ++lights;
+        } else {
+            expectedClasses.insert(name);
+        }
+    }
+    ASSERT_GT(lights, 100);
+    std::mt19937 random(7);
+    std::shuffle(items.begin(), items.end(), random);
+    document.selection = items;
+    document.selectionCount = static_cast<int32_t>(items.size());
+
+    deleteSelected(document);
+
+    std::multiset<std::string> brushes;
+    for (const Brush& brush : document.entities[0].brushes) brushes.insert(brushSignature(brush));
+    EXPECT_EQ(brushes, expectedBrushes);
+    std::multiset<std::string> classes;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const std::string* classname = findKeyValue(document, e, "classname");
+        classes.insert(classname != nullptr ? *classname : "");
+    }
+    EXPECT_EQ(classes, expectedClasses);
+    const std::string* worldClass = findKeyValue(document, 0, "classname");
+    ASSERT_NE(worldClass, nullptr);
+    EXPECT_EQ(*worldClass, "worldspawn") << "the world entity stays first";
 }
 
 TEST(DeleteSelected, AnEntityEmptiedEarlierInThePassIsRemoved) {

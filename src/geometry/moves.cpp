@@ -12,8 +12,8 @@
 namespace zd {
 namespace {
 
-// The difference is stored before the target is added, so a point comes back bit for bit only where the
-// arithmetic allows it; keeping the two steps apart keeps that order visible.
+// The offset from the old corner is formed first and the target added to it: another order rounds
+// differently, and a brush dragged out and back must land where this order puts it.
 Vec3 translated(Vec3 point, Vec3 from, Vec3 to) {
     const Vec3 relative = point - from;
     return relative + to;

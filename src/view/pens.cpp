@@ -48,16 +48,16 @@ bool inShortRange(int32_t value) { return value >= -32768 && value <= 32767; }
 void createPens() {
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(kNamedColors)); ++i) {
         if (i == kEmptyNamedSlot) continue;
-        penTable.slots[i] = PenSlot{kNamedColors[i], 1};
+        penTable.entries[i] = PenSlot{kNamedColors[i], 1};
     }
     for (int32_t i = 0; i < kGreySteps; ++i) {
         const auto g = static_cast<uint32_t>((4590 - 255 * i) / 18);
-        penTable.slots[PenGreyRamp + i] = PenSlot{makeColorRef(g, g, g), 1};
+        penTable.entries[PenGreyRamp + i] = PenSlot{makeColorRef(g, g, g), 1};
     }
 }
 
 void deletePens() {
-    for (PenSlot& slot : penTable.slots) slot.hasPen = 0;
+    for (PenSlot& slot : penTable.entries) slot.hasPen = 0;
 }
 
 DrawContext* newDrawContext() { return new DrawContext{}; }
@@ -86,9 +86,9 @@ void selectPen(DrawContext& dc, int32_t colour, int32_t depthA, int32_t depthB) 
         const int64_t q = (int64_t{depthA} + depthB) / 64;
         index = PenGreyRamp + static_cast<int32_t>(std::clamp<int64_t>(-q, 0, kGreySteps - 1));
     }
-    if (index != dc.currentPen && index >= 0 && index < kPenSlotCount && penTable.slots[index].hasPen != 0 &&
+    if (index != dc.currentPen && index >= 0 && index < kPenSlotCount && penTable.entries[index].hasPen != 0 &&
         dc.deviceContext != nullptr)
-        dc.deviceContext->selectColorPen(penTable.slots[index].color);
+        dc.deviceContext->selectColorPen(penTable.entries[index].color);
     dc.currentPen = index;
 }
 
@@ -124,12 +124,12 @@ void drawEmbossedText(DrawContext& dc, int32_t x, int32_t y, const std::string& 
     const int32_t top = deviceY(dc, y);
     // An index outside the table has no colour of its own; it gets what an empty slot holds, black.
     const ColorRef last = dc.currentPen >= 0 && dc.currentPen < kPenSlotCount
-                              ? penTable.slots[dc.currentPen].color
+                              ? penTable.entries[dc.currentPen].color
                               : ColorRef{0};
     device->setTransparentBackground();
-    device->setTextColor(penTable.slots[PenTextWhite].color);
+    device->setTextColor(penTable.entries[PenTextWhite].color);
     device->textOut(saturate(int64_t{left} + 1), saturate(int64_t{top} + 1), text);
-    device->setTextColor(penTable.slots[PenTextGrey].color);
+    device->setTextColor(penTable.entries[PenTextGrey].color);
     device->textOut(saturate(int64_t{left} - 1), saturate(int64_t{top} - 1), text);
     device->setTextColor(last);
     device->textOut(left, top, text);

@@ -42,7 +42,7 @@ struct PenSlot {
 };
 
 struct PenTable {
-    std::array<PenSlot, kPenSlotCount> slots{};
+    std::array<PenSlot, kPenSlotCount> entries{};  // not "slots", which Qt code defines as a macro
 };
 
 // Lives from the main window's creation (createPens) to its close (deletePens).

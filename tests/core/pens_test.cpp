@@ -42,18 +42,18 @@ TEST_F(PensTest, TableHoldsTheNamedColoursAndTheGreyRamp) {
     };
     for (const auto& entry : named) {
         SCOPED_TRACE("slot " + std::to_string(entry.slot));
-        EXPECT_EQ(penTable.slots[entry.slot].hasPen, 1);
-        EXPECT_EQ(penTable.slots[entry.slot].color, entry.color);
+        EXPECT_EQ(penTable.entries[entry.slot].hasPen, 1);
+        EXPECT_EQ(penTable.entries[entry.slot].color, entry.color);
     }
     const uint32_t ramp[16] = {255, 240, 226, 212, 198, 184, 170, 155, 141, 127, 113, 99, 85, 70, 56, 42};
     for (int32_t i = 0; i < 16; ++i) {
         SCOPED_TRACE("ramp step " + std::to_string(i));
-        EXPECT_EQ(penTable.slots[17 + i].hasPen, 1);
-        EXPECT_EQ(penTable.slots[17 + i].color, makeColorRef(ramp[i], ramp[i], ramp[i]));
+        EXPECT_EQ(penTable.entries[17 + i].hasPen, 1);
+        EXPECT_EQ(penTable.entries[17 + i].color, makeColorRef(ramp[i], ramp[i], ramp[i]));
     }
-    EXPECT_EQ(penTable.slots[13].hasPen, 0);
+    EXPECT_EQ(penTable.entries[13].hasPen, 0);
     for (int32_t i = 33; i < kPenSlotCount; ++i) {
-        EXPECT_EQ(penTable.slots[i].hasPen, 0) << "slot " << i;
+        EXPECT_EQ(penTable.entries[i].hasPen, 0) << "slot " << i;
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(PensTest, SelectPenPicksTheSlotAndAsksTheDeviceOnce) {
         selectPen(dc, c.colour, c.depthA, c.depthB);
         EXPECT_EQ(dc.currentPen, c.slot);
         selectPen(dc, c.colour, c.depthA, c.depthB);
-        EXPECT_EQ(selectedColors(), std::vector<ColorRef>{penTable.slots[c.slot].color});
+        EXPECT_EQ(selectedColors(), std::vector<ColorRef>{penTable.entries[c.slot].color});
     }
 }
 

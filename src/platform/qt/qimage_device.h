@@ -1,0 +1,60 @@
+#pragma once
+
+// The drawing device on a QImage, through one QPainter kept open between begin and end (or for the device's
+// life when it is built on an image). Lines are one pixel wide without antialiasing and, like the platform's
+// LineTo, light their start pixel but not their end; ellipses stay inside their box.
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPoint>
+
+#include "view/drawing_device.h"
+
+namespace zd {
+
+class QImageDevice : public DrawingDevice {
+public:
+    QImageDevice() = default;
+    // Begins painting on the image at once; the destructor ends it.
+    explicit QImageDevice(QImage* image);
+    ~QImageDevice() override;
+    QImageDevice(const QImageDevice&) = delete;
+    QImageDevice& operator=(const QImageDevice&) = delete;
+
+    // Opens the painter on the image with a fresh context's state (black pen, hollow brush, black text);
+    // false when the image cannot be painted on.
+    bool begin(QImage* image);
+    void end();
+    bool isActive() const { return painter_.isActive(); }
+
+    void selectColorPen(ColorRef color) override;
+    void selectStockPen(StockPen pen) override;
+    void selectHollowBrush() override;
+    void moveTo(int32_t x, int32_t y) override;
+    void lineTo(int32_t x, int32_t y) override;
+    void ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void polyline(const DevicePoint* points, int32_t count) override;
+    void setTextColor(ColorRef color) override;
+    void setTransparentBackground() override;
+    void textOut(int32_t x, int32_t y, const std::string& text) override;
+
+private:
+    enum class PenKind { Color, Null };
+
+    void applyPen(PenKind kind, ColorRef color);
+    // The pixels from a up to b, b itself left dark.
+    void drawSegment(QPoint a, QPoint b);
+
+    QImage* image_ = nullptr;
+    QPainter painter_;
+    PenKind penKind_ = PenKind::Color;
+    ColorRef penColor_ = 0;
+    QPen linePen_;
+    QColor textColor_{0, 0, 0};
+    QPoint position_;
+    int textAscent_ = 0;
+};
+
+}  // namespace zd

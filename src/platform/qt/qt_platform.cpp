@@ -1,0 +1,489 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <vector>
+
+#include "platform/qt/qimage_device.h"
+#include "platform/qt/qt_window.h"
+#include "resources/icon_resource.h"
+#include "resources/menu_resource.h"
+
+namespace zd {
+
+namespace {
+
+QColor toQColor(ColorRef color) {
+    return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)), static_cast<int>(blueOf(color)));
+}
+
+QString fromText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string toText(const QString& text) { return text.toUtf8().toStdString(); }
+
+QImage iconImage(const IconResource& icon) {
+    QImage image(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int32_t y = 0; y < icon.height; ++y)
+        for (int32_t x = 0; x < icon.width; ++x)
+            image.setPixel(x, y, icon.pixels[static_cast<std::size_t>(y * icon.width + x)]);
+    return image;
+}
+
+}  // namespace
+
+struct QtPlatform::WindowRecord {
+    HWND handle = 0;
+    HWND parent = 0;
+    WNDPROC procedure = nullptr;
+    QColor background;
+    QPointer<QtWindowWidget> widget;
+    QPointer<QtFrameWindow> frame;  // top-level windows only
+    bool invalid = false;
+    bool eraseWanted = false;
+    bool painting = false;
+    bool destroying = false;
+};
+
+QtPlatform::QtPlatform() = default;
+
+QtPlatform::~QtPlatform() {
+    openDevices_.clear();
+    for (auto& [handle, record] : windows_) {
+        if (record->frame)
+            delete record->frame.data();
+        else if (record->widget && record->parent == 0)
+            delete record->widget.data();
+    }
+}
+
+QtPlatform::WindowRecord* QtPlatform::find(HWND window) const {
+    const auto found = windows_.find(window);
+    if (found == windows_.end() || !found->second->widget) return nullptr;
+    return found->second.get();
+}
+
+QtWindowWidget* QtPlatform::widget(HWND window) const {
+    const WindowRecord* record = find(window);
+    return record != nullptr ? record->widget.data() : nullptr;
+}
+
+QMainWindow* QtPlatform::frame(HWND window) const {
+    const WindowRecord* record = find(window);
+    return record != nullptr ? record->frame.data() : nullptr;
+}
+
+const QImage* QtPlatform::surface(HWND window) const {
+    const QtWindowWidget* w = widget(window);
+    return w != nullptr ? &w->surface() : nullptr;
+}
+
+HWND QtPlatform::handleOf(const QWidget* target) const {
+    for (const auto& [handle, record] : windows_)
+        if (record->widget && record->widget.data() == target) return handle;
+    return 0;
+}
+
+void QtPlatform::noteModifiers(Qt::KeyboardModifiers modifiers) { modifiers_ = modifiers; }
+
+void QtPlatform::noteKey(uint32_t virtualKey, bool down) {
+    if (down)
+        keysDown_.insert(virtualKey);
+    else
+        keysDown_.erase(virtualKey);
+}
+
+void QtPlatform::deliverPaint(HWND window) {
+    WindowRecord* record = find(window);
+    if (record == nullptr || !record->invalid || record->painting || !record->widget->isVisible()) return;
+    SendMessage(window, WM_PAINT, 0, 0);
+}
+
+void QtPlatform::announceSize(HWND window) {
+    WindowRecord* record = find(window);
+    if (record == nullptr || record->destroying) return;
+    QtWindowWidget* client = record->widget.data();
+    const bool minimized = record->frame && record->frame->isMinimized();
+    const QSize size = minimized ? QSize(0, 0) : client->size();
+    if (size == client->announcedSize) return;
+    client->announcedSize = size;
+    WPARAM kind = SIZE_RESTORED;
+    if (minimized)
+        kind = SIZE_MINIMIZED;
+    else if (record->frame && record->frame->isMaximized())
+        kind = SIZE_MAXIMIZED;
+    SendMessage(window, WM_SIZE, kind, MAKELPARAM(size.width(), size.height()));
+}
+
+BOOL QtPlatform::RegisterClass(const WNDCLASS& windowClass) {
+    if (windowClass.lpszClassName.empty() || classes_.count(windowClass.lpszClassName) != 0) return FALSE;
+    classes_[windowClass.lpszClassName] = windowClass;
+    return TRUE;
+}
+
+HWND QtPlatform::CreateWindow(const std::string& className, const std::string& title, uint32_t style, int32_t x,
+                              int32_t y, int32_t width, int32_t height, HWND parent, HMENU, HINSTANCE) {
+    const auto found = classes_.find(className);
+    if (found == classes_.end()) return 0;
+    const WNDCLASS& windowClass = found->second;
+    WindowRecord* parentRecord = parent != 0 ? find(parent) : nullptr;
+    if (parent != 0 && parentRecord == nullptr) return 0;
+
+    auto record = std::make_unique<WindowRecord>();
+    const HWND handle = nextHandle_++;
+    record->handle = handle;
+    record->parent = parent;
+    record->procedure = windowClass.lpfnWndProc;
+    const auto brush = brushes_.find(windowClass.hbrBackground);
+    record->background = brush != brushes_.end() ? toQColor(brush->second) : QColor(Qt::white);
+
+    if (parentRecord != nullptr) {
+        record->widget = new QtWindowWidget(*this, handle, record->background, parentRecord->widget.data());
+        record->widget->setGeometry(x, y, width, height);
+        record->widget->setVisible((style & WS_VISIBLE) != 0);
+    } else {
+        auto* frame = new QtFrameWindow(*this, handle);
+        frame->setWindowTitle(fromText(title));
+        if (const IconResource* icon = windowClass.hIcon != 0 ? findIconResource(iconNames_[windowClass.hIcon]) : nullptr)
+            frame->setWindowIcon(QIcon(QPixmap::fromImage(iconImage(*icon))));
+        frame->menuBar()->setNativeMenuBar(false);
+        if (const MenuResource* menu = findMenuResource(windowClass.lpszMenuName)) {
+            for (const MenuPopup& popup : menu->popups) {
+                QMenu* qmenu = frame->menuBar()->addMenu(fromText(popup.text));
+                for (const MenuItem& item : popup.items) {
+                    if (item.separator) {
+                        qmenu->addSeparator();
+                        continue;
+                    }
+                    QAction* action = qmenu->addAction(fromText(item.text));
+                    const int32_t id = item.id;
+                    QObject::connect(action, &QAction::triggered,
+                                     [this, handle, id] { SendMessage(handle, WM_COMMAND, static_cast<WPARAM>(id), 0); });
+                }
+            }
+        }
+        record->widget = new QtWindowWidget(*this, handle, record->background, frame);
+        frame->setCentralWidget(record->widget);
+        frame->move(x, y);
+        frame->resize(width, height);
+        record->frame = frame;
+    }
+    record->widget->fitSurface();
+    windows_[handle] = std::move(record);
+
+    SendMessage(handle, WM_CREATE, 0, 0);
+    if (find(handle) == nullptr) return 0;
+    announceSize(handle);
+    return find(handle) != nullptr ? handle : 0;
+}
+
+BOOL QtPlatform::DestroyWindow(HWND window) {
+    WindowRecord* record = find(window);
+    if (record == nullptr || record->destroying) return FALSE;
+    record->destroying = true;
+    SendMessage(window, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    for (const auto& [handle, child] : windows_)
+        if (child->parent == window && child->widget) children.push_back(handle);
+    for (HWND child : children) DestroyWindow(child);
+    if (capture_ == window) ReleaseCapture();
+    record->widget->hide();
+    if (record->frame) {
+        record->frame->hide();
+        // The frame may be the one whose close box or menu is running this call.
+        record->frame->deleteLater();
+    } else if (record->parent == 0) {
+        record->widget->deleteLater();
+    }
+    windows_.erase(window);
+    return TRUE;
+}
+
+BOOL QtPlatform::ShowWindow(HWND window, int32_t command) {
+    WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    const bool wasVisible = record->frame ? record->frame->isVisible() : record->widget->isVisibleTo(record->widget->parentWidget());
+    if (record->frame) {
+        QMainWindow* frame = record->frame.data();
+        switch (command) {
+            case SW_HIDE: frame->hide(); break;
+            case SW_SHOWMAXIMIZED: frame->showMaximized(); break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE: frame->showMinimized(); break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE: frame->showNormal(); break;
+            default: frame->show(); break;
+        }
+        const bool activates = command != SW_HIDE && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+                               command != SW_SHOWMINIMIZED && command != SW_MINIMIZE;
+        if (activates) {
+            frame->activateWindow();
+            record->widget->setFocus();
+        }
+    } else {
+        record->widget->setVisible(command != SW_HIDE);
+    }
+    if (command != SW_HIDE && !wasVisible) {
+        record->invalid = true;
+        record->eraseWanted = true;
+        record->widget->update();
+    }
+    announceSize(window);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL QtPlatform::MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) {
+    WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    if (record->frame)
+        record->frame->setGeometry(x, y, width, height);
+    else
+        record->widget->setGeometry(x, y, width, height);
+    record->widget->fitSurface();
+    announceSize(window);
+    if (repaint != FALSE) InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL QtPlatform::GetClientRect(HWND window, RECT& rect) {
+    const WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    const bool minimized = record->frame && record->frame->isMinimized();
+    rect = RECT{0, 0, minimized ? 0 : record->widget->width(), minimized ? 0 : record->widget->height()};
+    return TRUE;
+}
+
+BOOL QtPlatform::GetMessage(MSG& msg, HWND, UINT, UINT) {
+    // Input is delivered by Qt's event handlers as it arrives; this loop only waits for posted messages.
+    while (posted_.empty() && !quitPosted_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!posted_.empty()) {
+        msg = posted_.front();
+        posted_.pop_front();
+        return TRUE;
+    }
+    msg = MSG{0, WM_QUIT, static_cast<WPARAM>(quitCode_), 0};
+    return FALSE;
+}
+
+BOOL QtPlatform::TranslateMessage(const MSG&) { return FALSE; }
+
+LRESULT QtPlatform::DispatchMessage(const MSG& msg) { return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam); }
+
+LRESULT QtPlatform::SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WindowRecord* record = find(window);
+    if (record == nullptr || record->procedure == nullptr) return 0;
+    return record->procedure(window, message, wParam, lParam);
+}
+
+BOOL QtPlatform::PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    posted_.push_back(MSG{window, message, wParam, lParam});
+    // Wake the loop in GetMessage.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    return TRUE;
+}
+
+void QtPlatform::PostQuitMessage(int32_t exitCode) {
+    quitPosted_ = true;
+    quitCode_ = exitCode;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
+
+LRESULT QtPlatform::DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window, paint);
+            EndPaint(window, paint);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+BOOL QtPlatform::InvalidateRect(HWND window, const RECT*, BOOL erase) {
+    WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    record->invalid = true;
+    if (erase != FALSE) record->eraseWanted = true;
+    record->widget->update();
+    return TRUE;
+}
+
+void QtPlatform::UpdateWindow(HWND window) { deliverPaint(window); }
+
+HDC QtPlatform::BeginPaint(HWND window, PAINTSTRUCT& paint) {
+    WindowRecord* record = find(window);
+    if (record == nullptr) return nullptr;
+    QtWindowWidget* client = record->widget.data();
+    client->fitSurface();
+    paint.fErase = record->eraseWanted ? TRUE : FALSE;
+    if (record->eraseWanted) client->eraseSurface();
+    paint.rcPaint = RECT{0, 0, client->width(), client->height()};
+    record->invalid = false;
+    record->eraseWanted = false;
+    record->painting = true;
+    auto device = std::make_unique<QImageDevice>(&client->surface());
+    paint.hdc = device.get();
+    openDevices_[paint.hdc] = std::move(device);
+    return paint.hdc;
+}
+
+BOOL QtPlatform::EndPaint(HWND window, const PAINTSTRUCT& paint) {
+    openDevices_.erase(paint.hdc);
+    if (WindowRecord* record = find(window)) {
+        record->painting = false;
+        record->widget->update();
+    }
+    return TRUE;
+}
+
+HDC QtPlatform::GetDC(HWND window) {
+    WindowRecord* record = find(window);
+    if (record == nullptr) return nullptr;
+    record->widget->fitSurface();
+    auto device = std::make_unique<QImageDevice>(&record->widget->surface());
+    HDC dc = device.get();
+    openDevices_[dc] = std::move(device);
+    return dc;
+}
+
+int32_t QtPlatform::ReleaseDC(HWND window, HDC dc) {
+    if (openDevices_.erase(dc) == 0) return 0;
+    // What was drawn shows at the next screen update.
+    if (QtWindowWidget* client = widget(window)) client->update();
+    return 1;
+}
+
+HBRUSH QtPlatform::CreateSolidBrush(ColorRef color) {
+    const HBRUSH brush = nextBrush_++;
+    brushes_[brush] = color;
+    return brush;
+}
+
+BOOL QtPlatform::DeleteObject(HGDIOBJ object) { return brushes_.erase(object) != 0 ? TRUE : FALSE; }
+
+int32_t QtPlatform::SetBkMode(HDC dc, int32_t mode) {
+    // Text is only ever drawn with a transparent background on these surfaces.
+    if (dc != nullptr && mode == TRANSPARENT) dc->setTransparentBackground();
+    return TRANSPARENT;
+}
+
+ColorRef QtPlatform::SetBkColor(HDC, ColorRef) {
+    // With transparent text there is no background to colour; the previous colour is reported as white.
+    return 0xFFFFFF;
+}
+
+HICON QtPlatform::LoadIcon(HINSTANCE, const std::string& name) {
+    if (findIconResource(name) == nullptr) return 0;
+    const HICON icon = static_cast<HICON>(iconNames_.size()) + 1;
+    iconNames_[icon] = name;
+    return icon;
+}
+
+HCURSOR QtPlatform::LoadCursor(HINSTANCE, HCURSOR id) { return id; }
+
+HWND QtPlatform::SetCapture(HWND window) {
+    const HWND previous = capture_;
+    if (QtWindowWidget* client = widget(window)) {
+        client->grabMouse();
+        capture_ = window;
+    }
+    return previous;
+}
+
+BOOL QtPlatform::ReleaseCapture() {
+    if (QtWindowWidget* client = widget(capture_)) client->releaseMouse();
+    capture_ = 0;
+    return TRUE;
+}
+
+HWND QtPlatform::GetFocus() { return handleOf(QApplication::focusWidget()); }
+
+HWND QtPlatform::SetFocus(HWND window) {
+    const HWND previous = GetFocus();
+    if (QtWindowWidget* client = widget(window)) client->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+int16_t QtPlatform::GetKeyState(int32_t virtualKey) {
+    bool down = false;
+    switch (virtualKey) {
+        case VK_SHIFT: down = modifiers_.testFlag(Qt::ShiftModifier); break;
+        case VK_CONTROL: down = modifiers_.testFlag(Qt::ControlModifier); break;
+        case VK_MENU: down = modifiers_.testFlag(Qt::AltModifier); break;
+        default: down = keysDown_.count(static_cast<uint32_t>(virtualKey)) != 0; break;
+    }
+    return down ? static_cast<int16_t>(0x8000) : int16_t{0};
+}
+
+QWidget* QtPlatform::dialogParent(HWND owner) const {
+    const WindowRecord* record = find(owner);
+    if (record == nullptr) return nullptr;
+    if (record->frame) return record->frame.data();
+    return record->widget->window();
+}
+
+int32_t QtPlatform::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    QMessageBox box(dialogParent(owner));
+    box.setWindowTitle(fromText(caption));
+    box.setText(fromText(text));
+    switch (type & 0xF0) {
+        case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    switch (type & 0x0F) {
+        case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    // A modal box takes the mouse, as it does on the system it was designed for.
+    if (capture_ != 0) ReleaseCapture();
+    const int answer = box.exec();
+    switch (answer) {
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        case QMessageBox::Cancel: return IDCANCEL;
+        default: return IDOK;
+    }
+}
+
+BOOL QtPlatform::MessageBeep(UINT) {
+    QApplication::beep();
+    return TRUE;
+}
+
+bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
+    QFileDialog dialog(dialogParent(record.hwndOwner));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Open offers existing files only; Save As takes a new name too.
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !save || (record.Flags & OFN_OVERWRITEPROMPT) == 0);
+    QStringList filters;
+    for (const FileFilter& filter : record.filters) {
+        const QString description = fromText(filter.description);
+        filters << (description.contains('(') ? description : description + " (" + fromText(filter.pattern) + ")");
+    }
+    dialog.setNameFilters(filters);
+    if (record.nFilterIndex >= 0 && record.nFilterIndex < filters.size())
+        dialog.selectNameFilter(filters[record.nFilterIndex]);
+    dialog.setDefaultSuffix(fromText(record.lpstrDefExt));
+    if (!record.file.empty()) dialog.selectFile(fromText(record.file));
+    if (capture_ != 0) ReleaseCapture();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    record.file = toText(dialog.selectedFiles().front());
+    return true;
+}
+
+BOOL QtPlatform::GetOpenFileName(OPENFILENAME& record) { return fileDialog(record, false) ? TRUE : FALSE; }
+
+BOOL QtPlatform::GetSaveFileName(OPENFILENAME& record) { return fileDialog(record, true) ? TRUE : FALSE; }
+
+}  // namespace zd

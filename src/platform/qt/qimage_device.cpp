@@ -135,7 +135,9 @@ void QImageDevice::setTransparentBackground() {
 }
 
 void QImageDevice::textOut(int32_t x, int32_t y, const std::string& text) {
-    if (!painter_.isActive()) return;
+    // Text that far off could not show, and its baseline would overflow.
+    constexpr int32_t kFarOff = 1 << 30;
+    if (!painter_.isActive() || y > kFarOff || y < -kFarOff || x > kFarOff || x < -kFarOff) return;
     painter_.setPen(textColor_);
     // Every byte is one character, so names with bytes above 127 show without replacement marks.
     painter_.drawText(QPoint(x, y + textAscent_), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));

@@ -1,0 +1,311 @@
+// The Qt platform on the offscreen platform: window messages from Qt input, painting into the persistent
+// surface, and the editor itself painting a map and answering its menu.
+
+#include "platform/qt/qt_platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <vector>
+
+#include "config/configuration.h"
+#include "platform/qt/qimage_device.h"
+#include "platform/qt/qt_window.h"
+#include "shell/editor_state.h"
+#include "shell/startup.h"
+#include "test_maps.h"
+#include "view/pens.h"
+#include "view/scene_render.h"
+
+using namespace zd;
+
+namespace {
+
+// A window class whose procedure records what reaches it and paints a fixed figure.
+std::vector<MSG> received;
+int16_t controlStateAtKey = 0;
+bool paintErased = false;
+
+LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back(MSG{window, message, wParam, lParam});
+    if (message == WM_KEYDOWN) controlStateAtKey = GetKeyState(VK_CONTROL);
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, paint);
+        paintErased = paint.fErase != FALSE;
+        dc->selectColorPen(0x0000FF);
+        dc->moveTo(2, 5);
+        dc->lineTo(12, 5);
+        EndPaint(window, paint);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+std::vector<MSG> messagesOf(UINT message) {
+    std::vector<MSG> found;
+    for (const MSG& m : received)
+        if (m.message == message) found.push_back(m);
+    return found;
+}
+
+QAction* menuAction(QMainWindow* frame, const QString& text) {
+    for (QAction* popup : frame->menuBar()->actions())
+        for (QAction* item : popup->menu()->actions())
+            if (item->text() == text) return item;
+    return nullptr;
+}
+
+}  // namespace
+
+class QtPlatformTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QtPlatform> platform;
+    HWND window = 0;
+
+    void createRecordingWindow() {
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = recordingProc;
+        windowClass.hbrBackground = platform->CreateSolidBrush(0x00FF00);
+        windowClass.lpszClassName = "TESTWINDOW";
+        windowClass.lpszMenuName = "ZDMENU";
+        QVERIFY(platform->RegisterClass(windowClass));
+        window = platform->CreateWindow("TESTWINDOW", "Test", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 1);
+        QVERIFY(window != 0);
+        platform->ShowWindow(window, SW_SHOW);
+        QVERIFY(QTest::qWaitForWindowExposed(platform->frame(window)));
+        QApplication::processEvents();
+    }
+
+private slots:
+    void init() {
+        received.clear();
+        platform = std::make_unique<QtPlatform>();
+        installPlatform(platform.get());
+    }
+    void cleanup() {
+        platform.reset();
+        installPlatform(nullptr);
+    }
+
+    void creationSendsCreateThenSize() {
+        createRecordingWindow();
+        QVERIFY(received.size() >= 2);
+        QCOMPARE(received[0].message, WM_CREATE);
+        const auto sizes = messagesOf(WM_SIZE);
+        QVERIFY(!sizes.empty());
+        RECT client;
+        platform->GetClientRect(window, client);
+        QCOMPARE(int(LOWORD(sizes.back().lParam)), client.right);
+        QCOMPARE(int(HIWORD(sizes.back().lParam)), client.bottom);
+        QCOMPARE(platform->surface(window)->size(), QSize(client.right, client.bottom));
+    }
+
+    void redrawWithoutEraseKeepsTheOldPicture() {
+        createRecordingWindow();
+        // A stray mark on the surface, drawn outside any paint.
+        HDC dc = platform->GetDC(window);
+        dc->selectColorPen(0xFFFFFF);
+        dc->moveTo(20, 30);
+        dc->lineTo(25, 30);
+        platform->ReleaseDC(window, dc);
+        const QImage* surface = platform->surface(window);
+        QCOMPARE(surface->pixelColor(20, 30), QColor(255, 255, 255));
+
+        platform->InvalidateRect(window, nullptr, FALSE);
+        received.clear();
+        platform->UpdateWindow(window);
+        QCOMPARE(messagesOf(WM_PAINT).size(), std::size_t{1});
+        QVERIFY(!paintErased);
+        QCOMPARE(surface->pixelColor(20, 30), QColor(255, 255, 255));
+        QCOMPARE(surface->pixelColor(5, 5), QColor(255, 0, 0));
+
+        // With erase, the class background comes first.
+        platform->InvalidateRect(window, nullptr, TRUE);
+        platform->UpdateWindow(window);
+        QVERIFY(paintErased);
+        QCOMPARE(surface->pixelColor(20, 30), QColor(0, 255, 0));
+        QCOMPARE(surface->pixelColor(5, 5), QColor(255, 0, 0));
+
+        // Nothing invalid: UpdateWindow sends nothing.
+        received.clear();
+        platform->UpdateWindow(window);
+        QVERIFY(messagesOf(WM_PAINT).empty());
+    }
+
+    void keysArriveAsVirtualKeysWithTheirModifierState() {
+        createRecordingWindow();
+        QWidget* client = platform->widget(window);
+        QTest::keyClick(client, Qt::Key_Plus, Qt::ShiftModifier);
+        QTest::keyClick(client, Qt::Key_Left, Qt::ControlModifier);
+        // The modifier keys arrive as keys of their own, before the key they modify.
+        std::vector<WPARAM> downs;
+        for (const MSG& m : messagesOf(WM_KEYDOWN)) downs.push_back(m.wParam);
+        QCOMPARE(downs, (std::vector<WPARAM>{VK_SHIFT, 0xBB, VK_CONTROL, VK_LEFT}));
+        QVERIFY(controlStateAtKey < 0);
+        QTest::keyClick(client, Qt::Key_Left);
+        QCOMPARE(controlStateAtKey, int16_t{0});
+    }
+
+    void keyRepeatArrivesAsRepeatedKeyDowns() {
+        createRecordingWindow();
+        QWidget* client = platform->widget(window);
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier, QString(), i > 0);
+            QApplication::sendEvent(client, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageUp, Qt::NoModifier);
+        QApplication::sendEvent(client, &release);
+        const auto downs = messagesOf(WM_KEYDOWN);
+        QCOMPARE(downs.size(), std::size_t{3});
+        for (const MSG& m : downs) QCOMPARE(m.wParam, WPARAM{VK_PRIOR});
+        QCOMPARE(messagesOf(WM_KEYUP).size(), std::size_t{1});
+    }
+
+    void mouseArrivesInClientPixelsWithKeyFlags() {
+        createRecordingWindow();
+        QWidget* client = platform->widget(window);
+        QTest::mousePress(client, Qt::LeftButton, Qt::ShiftModifier, QPoint(17, 23));
+        QTest::mouseRelease(client, Qt::LeftButton, Qt::ShiftModifier, QPoint(17, 23));
+        QTest::mouseClick(client, Qt::RightButton, Qt::ControlModifier, QPoint(40, 5));
+        const auto downs = messagesOf(WM_LBUTTONDOWN);
+        QCOMPARE(downs.size(), std::size_t{1});
+        QCOMPARE(GET_X_LPARAM(downs[0].lParam), 17);
+        QCOMPARE(GET_Y_LPARAM(downs[0].lParam), 23);
+        QCOMPARE(downs[0].wParam & (MK_LBUTTON | MK_SHIFT | MK_CONTROL), WPARAM{MK_LBUTTON | MK_SHIFT});
+        QCOMPARE(messagesOf(WM_LBUTTONUP).size(), std::size_t{1});
+        const auto rights = messagesOf(WM_RBUTTONDOWN);
+        QCOMPARE(rights.size(), std::size_t{1});
+        QCOMPARE(GET_X_LPARAM(rights[0].lParam), 40);
+        QVERIFY((rights[0].wParam & MK_CONTROL) != 0);
+    }
+
+    void menuItemsSendTheirCommands() {
+        createRecordingWindow();
+        QMainWindow* frame = platform->frame(window);
+        QStringList popups;
+        for (QAction* popup : frame->menuBar()->actions()) popups << popup->text();
+        QCOMPARE(popups, QStringList({"&File", "&Help"}));
+        QStringList fileItems;
+        for (QAction* item : frame->menuBar()->actions()[0]->menu()->actions())
+            fileItems << (item->isSeparator() ? QString("-") : item->text());
+        QCOMPARE(fileItems, QStringList({"&New", "&Open...", "&Save", "Save &As...", "-", "E&xit"}));
+
+        menuAction(frame, "Save &As...")->trigger();
+        menuAction(frame, "&About...")->trigger();
+        const auto commands = messagesOf(WM_COMMAND);
+        QCOMPARE(commands.size(), std::size_t{2});
+        QCOMPARE(commands[0].wParam, WPARAM{104});
+        QCOMPARE(commands[1].wParam, WPARAM{106});
+    }
+
+    void closeBoxAsksTheProcedureAndTheDefaultDestroys() {
+        createRecordingWindow();
+        QPointer<QMainWindow> frame = platform->frame(window);
+        frame->close();
+        QCOMPARE(messagesOf(WM_CLOSE).size(), std::size_t{1});
+        QCOMPARE(messagesOf(WM_DESTROY).size(), std::size_t{1});
+        QVERIFY(platform->widget(window) == nullptr);
+        QTRY_VERIFY(frame.isNull());
+    }
+
+    void quitMessageEndsGetMessageWithItsCode() {
+        createRecordingWindow();
+        platform->PostMessage(window, WM_COMMAND, 101, 0);
+        platform->PostQuitMessage(5);
+        MSG msg;
+        QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.message, WM_COMMAND);
+        QVERIFY(!platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.message, WM_QUIT);
+        QCOMPARE(msg.wParam, WPARAM{5});
+    }
+
+    // The editor on Qt: open a map through the real file dialog, paint it, then leave through the menu.
+    void editorPaintsAnOpenedMapIntoItsSurface() {
+        const std::string map = zd::test::mapPath("q1_cube.map");
+        if (!std::filesystem::exists(map)) QSKIP("the real maps folder is not there");
+        QTemporaryDir folder;
+        struct BackHome {
+            std::filesystem::path previous = std::filesystem::current_path();
+            ~BackHome() { std::filesystem::current_path(previous); }
+        } backHome;
+        std::filesystem::current_path(folder.path().toStdString());
+        resetEditorState();
+        resetConfiguration();
+        QVERIFY(startEditor(1, 0, SW_SHOWNORMAL));
+        QMainWindow* frame = platform->frame(editor.mainWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(frame->windowTitle(), QString("Zandrel Beta 0.85"));
+
+        // The dialog is answered from inside its own loop; what it offered is checked once it has closed.
+        bool dialogSeen = false;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QStringList filters;
+        QString suffix;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            dialogSeen = true;
+            mode = dialog->fileMode();
+            filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
+            dialog->selectFile(QString::fromStdString(map));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        menuAction(frame, "&Open...")->trigger();
+        QVERIFY(dialogSeen);
+        QCOMPARE(mode, QFileDialog::ExistingFile);
+        QCOMPARE(filters, QStringList({"MAP Files (*.map)", "All Files (*.*)"}));
+        QCOMPARE(suffix, QString("map"));
+        QCOMPARE(editor.currentFileName, map);
+        QCOMPARE(editor.document.entityCount, 2);
+
+        // The paint of Open has drawn the scene into the surface: the same picture as drawing it afresh on black.
+        const QImage surface = *platform->surface(editor.mainWindow);
+        QImage expected(surface.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QImageDevice device(&expected);
+            beginDrawing(*editor.viewDrawContext, &device);
+            drawScene(editor.document, 0);
+        }
+        QVERIFY(surface == expected);
+        int lit = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) lit += surface.pixelColor(x, y) != QColor(Qt::black);
+        QVERIFY(lit > 100);
+
+        // The info bar shows its background with the white top line.
+        QApplication::processEvents();
+        platform->UpdateWindow(editor.infoBarWindow);
+        const QImage bar = *platform->surface(editor.infoBarWindow);
+        QCOMPARE(bar.height(), 96);
+        QCOMPARE(bar.pixelColor(5, 0), QColor(255, 255, 255));
+        QCOMPARE(bar.pixelColor(5, 40), QColor(192, 192, 192));
+        QCOMPARE(bar.pixelColor(5, 95), QColor(128, 128, 128));
+
+        // A view key repaints at once.
+        QTest::keyClick(platform->widget(editor.mainWindow), Qt::Key_PageUp);
+        QCOMPARE(editor.cameraZ, 368);
+        QVERIFY(*platform->surface(editor.mainWindow) != surface);
+
+        const HWND main = editor.mainWindow;
+        menuAction(frame, "E&xit")->trigger();
+        QVERIFY(platform->widget(main) == nullptr);
+        MSG msg;
+        QVERIFY(!platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.wParam, WPARAM{0});
+    }
+};
+
+QTEST_MAIN(QtPlatformTest)
+#include "qt_platform_test.moc"

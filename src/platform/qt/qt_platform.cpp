@@ -264,6 +264,8 @@ BOOL QtPlatform::GetMessage(MSG& msg, HWND, UINT, UINT) {
         posted_.pop_front();
         return TRUE;
     }
+    // Windows destroyed on the way out are deleted before the loop ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     msg = MSG{0, WM_QUIT, static_cast<WPARAM>(quitCode_), 0};
     return FALSE;
 }

@@ -298,6 +298,29 @@ private slots:
         QCOMPARE(editor.cameraZ, 368);
         QVERIFY(*platform->surface(editor.mainWindow) != surface);
 
+        // Save As takes a new name, adds the default extension and would ask before replacing a file.
+        bool saveSeen = false;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QFileDialog::FileMode saveMode = QFileDialog::ExistingFile;
+        bool confirmsOverwrite = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            saveSeen = true;
+            acceptMode = dialog->acceptMode();
+            saveMode = dialog->fileMode();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(folder.filePath("copy"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        menuAction(frame, "Save &As...")->trigger();
+        QVERIFY(saveSeen);
+        QCOMPARE(acceptMode, QFileDialog::AcceptSave);
+        QCOMPARE(saveMode, QFileDialog::AnyFile);
+        QVERIFY(confirmsOverwrite);
+        QCOMPARE(editor.currentFileName, folder.filePath("copy.map").toStdString());
+        QVERIFY(std::filesystem::exists(folder.filePath("copy.map").toStdString()));
+
         const HWND main = editor.mainWindow;
         menuAction(frame, "E&xit")->trigger();
         QVERIFY(platform->widget(main) == nullptr);

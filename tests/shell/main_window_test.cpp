@@ -258,6 +258,23 @@ TEST_F(MainWindowTest, SaveWithoutNameGoesThroughSaveAsAndKeepsTheName) {
     EXPECT_TRUE(platform.messageBoxesShown.empty());
 }
 
+TEST_F(MainWindowTest, LongPathsAreKeptWhole) {
+    const std::filesystem::path deep = folder / std::string(80, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string path = (deep / "a_map_with_a_long_name.map").string();
+    ASSERT_GT(path.size(), 63u);
+    start();
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVEAS);
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    command(IDM_NEW);
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+}
+
 TEST_F(MainWindowTest, CancelledSaveAsWritesNothing) {
     start();
     platform.saveFileAnswers.push_back(std::nullopt);

@@ -85,7 +85,7 @@ for _ in $(seq 50); do
   [[ "$again" == "$before" ]] && break
   before=$again
 done
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 # Zoom in: the world entity's square at the view centre grows.
 for _ in 1 2 3 4 5; do xdotool key equal; done
 changed=""

@@ -188,6 +188,29 @@ private slots:
         QVERIFY((rights[0].wParam & MK_CONTROL) != 0);
     }
 
+    // A click reaches the procedure with the focus where it was, so the procedure can tell a focusing click.
+    void focusAndCaptureFollowOnlyTheCalls() {
+        createRecordingWindow();
+        WNDCLASS childClass;
+        childClass.lpfnWndProc = recordingProc;
+        childClass.lpszClassName = "TESTCHILD";
+        QVERIFY(platform->RegisterClass(childClass));
+        const HWND child = platform->CreateWindow("TESTCHILD", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, 0, 1);
+        QVERIFY(child != 0);
+        QTRY_COMPARE(platform->GetFocus(), window);
+        QTest::mouseClick(platform->widget(child), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(platform->GetFocus(), window);
+        QCOMPARE(platform->SetFocus(child), window);
+        QCOMPARE(platform->GetFocus(), child);
+        platform->SetFocus(window);
+
+        QCOMPARE(platform->SetCapture(window), HWND{0});
+        QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget*>(platform->widget(window)));
+        QCOMPARE(platform->SetCapture(window), window);
+        platform->ReleaseCapture();
+        QVERIFY(QWidget::mouseGrabber() == nullptr);
+    }
+
     void menuItemsSendTheirCommands() {
         createRecordingWindow();
         QMainWindow* frame = platform->frame(window);

@@ -18,6 +18,10 @@ std::atomic<long> allocationCount{0};
 
 }  // namespace
 
+// The replacement operators pair malloc with free themselves; once inlined, GCC sees a free of memory that
+// came from operator new and warns, wrongly.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "config/number_scan.h"
+#include "document/number_scan.h"
 
 namespace zd {
 

@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
+#include <string_view>
 
+#include "document/number_scan.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 
@@ -21,109 +19,35 @@ namespace {
 // The longest file whose length plus the terminating zero byte still fits the scan's 32-bit count.
 constexpr int64_t kLongestFile = std::numeric_limits<int32_t>::max() - 1;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The plane line conversion works like formatted input over a C string: a zero byte ends the input, every
 // item first skips white space, and a failed item stops the whole conversion.
 struct LineCursor {
-    const char* at;
-    const char* end;
+    std::string_view text;
+    std::size_t pos = 0;
 
     void skipBlanks() {
-        while (at < end && isBlank(*at)) ++at;
+        while (pos < text.size() && isScanSpace(text[pos])) ++pos;
     }
 
     bool literal(char c) {
         skipBlanks();
-        if (at == end || *at != c) return false;
-        ++at;
+        if (pos == text.size() || text[pos] != c) return false;
+        ++pos;
         return true;
     }
 
-    // The longest run that is or starts a decimal real number; a run that only starts one ("1e+", ".")
-    // fails, as formatted input does. Leading '+', "1." and ".5" are numbers.
-    bool real(double& out) {
-        skipBlanks();
-        const char* s = at;
-        bool negative = false;
-        if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
-        const char* mantissa = s;
-        int32_t integerDigits = 0;
-        while (s < end && isDigit(*s)) ++s, ++integerDigits;
-        int32_t fractionDigits = 0;
-        if (s < end && *s == '.') {
-            ++s;
-            while (s < end && isDigit(*s)) ++s, ++fractionDigits;
-        }
-        if (integerDigits + fractionDigits == 0) return false;
-        const char* mantissaEnd = s;
-        int64_t exponent = 0;
-        if (s < end && (*s == 'e' || *s == 'E')) {
-            const char* e = s + 1;
-            bool negativeExponent = false;
-            if (e < end && (*e == '+' || *e == '-')) negativeExponent = *e++ == '-';
-            if (e == end || !isDigit(*e)) return false;
-            for (; e < end && isDigit(*e); ++e)
-                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
-            if (negativeExponent) exponent = -exponent;
-            s = e;
-        }
-        // from_chars takes no leading '+', so it starts at the mantissa and the sign is applied here.
-        double value = 0.0;
-        const std::from_chars_result result = std::from_chars(mantissa, s, value, std::chars_format::general);
-        if (result.ec == std::errc::result_out_of_range) {
-            value = decimalMagnitude(mantissa, mantissaEnd, integerDigits) + exponent > 0
-                        ? std::numeric_limits<double>::infinity()
-                        : 0.0;
-        } else if (result.ec != std::errc() || result.ptr != s) {
-            return false;
-        }
-        out = negative ? -value : value;
-        at = s;
-        return true;
-    }
+    bool real(double& out) { return scanDouble(text, pos, out); }
 
-    // Optional sign and decimal digits; a value beyond 32 bits saturates.
-    bool integer(int32_t& out) {
-        skipBlanks();
-        const char* s = at;
-        bool negative = false;
-        if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
-        if (s == end || !isDigit(*s)) return false;
-        int64_t magnitude = 0;
-        constexpr int64_t kCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-        for (; s < end && isDigit(*s); ++s)
-            if (magnitude < kCap) magnitude = std::min(kCap, magnitude * 10 + (*s - '0'));
-        const int64_t value = negative ? -magnitude : magnitude;
-        out = static_cast<int32_t>(
-            std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-        at = s;
-        return true;
-    }
+    bool integer(int32_t& out) { return scanInt32(text, pos, out); }
 
     // A run of non-blank characters of any length.
     bool word(std::string& out) {
         skipBlanks();
-        const char* s = at;
-        while (s < end && !isBlank(*s)) ++s;
-        if (s == at) return false;
-        out.assign(at, s);
-        at = s;
+        const std::size_t start = pos;
+        while (pos < text.size() && !isScanSpace(text[pos])) ++pos;
+        if (pos == start) return false;
+        out.assign(text.substr(start, pos - start));
         return true;
-    }
-
-    // The power of ten of the mantissa's leading digit, plus one: positive when the mantissa is at least 1.
-    static int64_t decimalMagnitude(const char* mantissa, const char* mantissaEnd, int32_t integerDigits) {
-        const char* s = mantissa;
-        int64_t leadingZeros = 0;
-        while (s < mantissa + integerDigits && *s == '0') ++s, ++leadingZeros;
-        if (leadingZeros < integerDigits) return integerDigits - leadingZeros;
-        if (s < mantissaEnd && *s == '.') ++s;
-        int64_t fractionZeros = 0;
-        while (s < mantissaEnd && *s == '0') ++s, ++fractionZeros;
-        return -fractionZeros;
     }
 };
 
@@ -238,7 +162,8 @@ Plane parsePlaneLine(const char* text, int32_t length) {
     Plane plane = defaultPlane;
     if (length <= 0) return plane;
     const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
-    LineCursor line{text, zero ? static_cast<const char*>(zero) : text + length};
+    const char* const end = zero ? static_cast<const char*>(zero) : text + length;
+    LineCursor line{std::string_view(text, static_cast<size_t>(end - text))};
     for (int32_t i = 0; i < 3; ++i) {
         Vec3& point = plane.points[i];
         if (i > 0 && !(line.literal(')') && line.literal('('))) return plane;

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
-#include "config/number_scan.h"
+#include "document/number_scan.h"
 
 namespace zd {
 namespace {

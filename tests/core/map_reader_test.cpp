@@ -29,19 +29,30 @@ Plane parseLine(const std::string& text) { return parsePlaneLine(text.data(), st
 // The text as readMapFile hands it over: followed by its terminating zero, which the length counts.
 MapDocument parse(const std::string& text) { return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1)); }
 
+// Exact equality, where an expected NaN asks for a NaN of the same sign.
+void expectReal(double actual, double expected, const std::string& label) {
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual) && std::signbit(actual) == std::signbit(expected))
+            << label << ": " << actual << " where " << expected << " was expected";
+    } else {
+        EXPECT_EQ(actual, expected) << label;
+    }
+}
+
 // Every persisted field of a plane, so a mismatch names the field.
 void expectPlane(const Plane& actual, const Plane& expected, const std::string& label) {
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(actual.points[i].x, expected.points[i].x) << label << ", point " << i;
-        EXPECT_EQ(actual.points[i].y, expected.points[i].y) << label << ", point " << i;
-        EXPECT_EQ(actual.points[i].z, expected.points[i].z) << label << ", point " << i;
+        const std::string point = label + ", point " + std::to_string(i);
+        expectReal(actual.points[i].x, expected.points[i].x, point + " x");
+        expectReal(actual.points[i].y, expected.points[i].y, point + " y");
+        expectReal(actual.points[i].z, expected.points[i].z, point + " z");
     }
     EXPECT_EQ(actual.texture, expected.texture) << label;
     EXPECT_EQ(actual.xOffset, expected.xOffset) << label;
     EXPECT_EQ(actual.yOffset, expected.yOffset) << label;
     EXPECT_EQ(actual.rotation, expected.rotation) << label;
-    EXPECT_EQ(actual.xScale, expected.xScale) << label;
-    EXPECT_EQ(actual.yScale, expected.yScale) << label;
+    expectReal(actual.xScale, expected.xScale, label + ", x scale");
+    expectReal(actual.yScale, expected.yScale, label + ", y scale");
 }
 
 Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, int32_t xOffset, int32_t yOffset, int32_t rotation,
@@ -74,6 +85,7 @@ const Vec3 kA{1, 2, 3}, kB{4, 5, 6}, kC{7, 8, 9};
 
 TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
     const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* rule;
         std::string text;  // what follows the line's first '('
@@ -105,8 +117,12 @@ TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
          partly({1, 2, 3, 4})},
         {"a sign or a point alone does not convert", "1 2 3 ) ( 4 - 6 ) ( 7 8 9 ) W", partly({1, 2, 3, 4})},
         {"a lone point does not convert", "1 2 . ) ( 4 5 6 ) ( 7 8 9 ) W", partly({1, 2})},
-        {"no hexadecimal reals: 0x10 is 0 and then stops", "0x10 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W", partly({0})},
-        {"no infinity spelled out", "inf 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W", partly({})},
+        {"hexadecimal reals", "0x10 -0X1p-2 0x.8 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 0x1P3 +0x3",
+         planeOf({16, -0.25, 0.5}, kB, kC, "W", 1, 2, 3, 8, 3)},
+        {"no hexadecimal integers: 0x10 is 0 and the y offset stops at the x", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 0x10 2",
+         planeOf(kA, kB, kC, "W", 0, 0, 0, 1, 1)},
+        {"infinity and nan spelled out", "inf -Infinity NAN ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 -nan iNf",
+         planeOf({inf, -inf, nan}, kB, kC, "W", 1, 2, 3, -nan, inf)},
         {"a real out of range goes to infinity or zero and the line goes on",
          "1e999 -1e999 1e-999 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5", planeOf({inf, -inf, 0}, kB, kC, "W", 1, 2, 3, 4, 5)},
         {"an integer beyond 32 bits saturates", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 99999999999 -2147483649 2147483647 1 1",
@@ -280,6 +296,25 @@ TEST(MapText, WrittenMapReadsBackToTheSameRecords) {
                 planeOf({1234570, 0.333333, -1e-5}, {0.5, 1e7, -64}, {3, 2, 1}, "a_very_long_texture_name", -16,
                         kIntMax, kIntMin, -1, 0.125),
                 "odd plane");
+    EXPECT_EQ(formatMapText(back), written);
+}
+
+TEST(MapText, InfinitiesAndNaNsReadBackAsWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    MapDocument document;
+    appendElement(document.entities, document.entityCount, defaultEntity);
+    appendElement(document.entities[0].brushes, document.entities[0].brushCount, defaultBrush);
+    const Plane odd = planeOf({inf, -inf, nan}, {-nan, inf, 0}, kC, "W", 1, 2, 3, nan, -inf);
+    appendElement(document.entities[0].brushes[0].planes, document.entities[0].brushes[0].planeCount, odd);
+
+    const std::string written = formatMapText(document);
+    ASSERT_NE(written.find("( inf -inf nan ) ( -nan inf 0 )"), std::string::npos) << written;
+    const MapDocument back = parse(written);
+    ASSERT_EQ(back.entityCount, 1);
+    ASSERT_EQ(back.entities[0].brushCount, 1);
+    ASSERT_EQ(back.entities[0].brushes[0].planeCount, 1);
+    expectPlane(back.entities[0].brushes[0].planes[0], odd, "plane");
     EXPECT_EQ(formatMapText(back), written);
 }
 

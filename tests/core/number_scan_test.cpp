@@ -1,4 +1,4 @@
-#include "config/number_scan.h"
+#include "document/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,12 @@ TEST(NumberScan, RealNumbersFollowFormattedInput) {
         {"plain", "1.5", true, 1.5, 3},
         {"leading white space", " \t\n-2 rest", true, -2, 5},
         {"plus sign and exponent", "+3e2", true, 300, 4},
-        {"exponent without digits is left over", "1e", true, 1, 1},
+        {"exponent mark without digits fails", "1e", false, 0, 0},
+        {"exponent sign without digits fails", " -1.5E+ 2", false, 0, 2},
+        {"hexadecimal exponent without digits fails", "0x1p-", false, 0, 0},
+        {"a second exponent mark is left over", "1e2e", true, 100, 3},
+        {"an e after an infinity is left over", "infe", true, inf, 3},
+        {"e is a hexadecimal digit, not an exponent", "0x1e", true, 30, 4},
         {"no integer part", ".5", true, 0.5, 2},
         {"no fraction digits", "5.", true, 5, 2},
         {"hexadecimal", "0x1p4", true, 16, 5},

@@ -1,5 +1,6 @@
-#include "config/number_scan.h"
+#include "document/number_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -55,11 +56,17 @@ bool overflowed(std::string_view number, bool hex) {
     return (integerDigits > 0 ? integerDigits : -fractionZeros) * digitScale + exponent > 0;
 }
 
-}  // namespace
-
-bool isScanSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// from_chars stops in front of an exponent mark with no digits after it ("1e", "1e+", "0x1p"), where
+// formatted input has already taken the mark and the sign and cannot give them back, so the item fails.
+// The mark only counts after digits: "nane" is a NaN followed by an 'e', and "1e2e" a 100 followed by one.
+bool exponentOnlyStarted(std::string_view number, std::string_view rest, bool hex) {
+    const auto isMark = [hex](char c) { return hex ? c == 'p' || c == 'P' : c == 'e' || c == 'E'; };
+    if (rest.empty() || !isMark(rest[0])) return false;
+    if (number.empty() || !(isDigit(number[0]) || number[0] == '.')) return false;
+    return std::none_of(number.begin(), number.end(), isMark);
 }
+
+}  // namespace
 
 bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     skipSpace(text, pos);
@@ -77,9 +84,10 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     }
     if (!hex) parsed = std::from_chars(start, end, result, std::chars_format::general);
     if (parsed.ec == std::errc::invalid_argument) return false;
+    const std::string_view number(start, static_cast<std::size_t>(parsed.ptr - start));
+    if (exponentOnlyStarted(number, text.substr(pos + number.size()), hex)) return false;
     if (parsed.ec == std::errc::result_out_of_range) {
-        const char* const digits = hex ? start + 2 : start;
-        const bool tooLarge = overflowed(std::string_view(digits, static_cast<std::size_t>(parsed.ptr - digits)), hex);
+        const bool tooLarge = overflowed(number.substr(hex ? 2 : 0), hex);
         result = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
     }
     pos = static_cast<std::size_t>(parsed.ptr - text.data());

@@ -10,12 +10,15 @@
 namespace zd {
 
 // The white space of the "C" locale: blank, tab, line feed, vertical tab, form feed, carriage return.
-bool isScanSpace(char c);
+inline bool isScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Reads one real number from text[pos...] as "%lf" / "%lg" does: leading white space, an optional sign,
 // then a decimal or hexadecimal number, "inf", "infinity" or "nan". On success pos moves past the number;
-// an out-of-range number becomes an infinity or 0. On failure value is untouched and pos moves past the
-// white space and any sign, which is what a stream read consumes before it gives up.
+// an out-of-range number becomes an infinity or 0. A number whose exponent is only started ("1e", "1e+")
+// fails. On failure value is untouched and pos moves past the white space and any sign, which is what a
+// stream read consumes before it gives up.
 bool scanDouble(std::string_view text, std::size_t& pos, double& value);
 
 // Reads one decimal integer as "%ld" does, saturating at the bounds of int32_t. Same pos rules as

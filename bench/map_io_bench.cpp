@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "best_time.h"
 #include "document/map_reader.h"
 #include "document/map_writer.h"
 
@@ -29,19 +30,6 @@ const std::string& mapText() {
         return buffer.str();
     }();
     return text;
-}
-
-// Seconds per call of f, the best of a few short rounds.
-template <typename F>
-double secondsPerCall(F&& f) {
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
 }
 
 // Every number of the text through strtod: the least any reader of this map must do.
@@ -67,7 +55,7 @@ void BM_ReadLargeMap(benchmark::State& state) {
         state.SkipWithError("e3m4.map not found in ../shared/maps");
         return;
     }
-    const double floor = secondsPerCall([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
+    const double floor = zd::bench::bestSeconds([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
     double read = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -91,7 +79,7 @@ void BM_FormatLargeMap(benchmark::State& state) {
     }
     const zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     // The floor: every real number of every plane through std::to_chars at six significant digits.
-    const double floor = secondsPerCall([&] {
+    const double floor = zd::bench::bestSeconds([&] {
         char buffer[64];
         std::size_t written = 0;
         for (const zd::Entity& entity : document.entities)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "best_time.h"
 #include "document/map_reader.h"
 #include "document/record_ops.h"
 #include "view/drawing_device.h"
@@ -36,18 +37,6 @@ public:
     void textOut(int32_t, int32_t, const std::string&) override { ++calls; }
 };
 
-template <typename F>
-double bestSeconds(F&& f) {
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
-}
-
 void BM_PaintLargeMap(benchmark::State& state) {
     zd::MapDocument document;
     if (!zd::readMapFile(kMap, document).ok) {
@@ -66,7 +55,7 @@ void BM_PaintLargeMap(benchmark::State& state) {
     view.scale = 0.2;
     CountingDevice device;
 
-    const double floor = bestSeconds([&] {
+    const double floor = zd::bench::bestSeconds([&] {
         int64_t visible = 0;
         zd::Vec3 a, b;
         for (const zd::Entity& entity : document.entities)

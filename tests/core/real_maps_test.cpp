@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -83,6 +84,9 @@ struct RealMap {
     int32_t planes;
     bool standard;  // texture fields carried faithfully, so nothing is lost even by the first write
 };
+
+// Test names and failure messages show the map by its file name.
+void PrintTo(const RealMap& map, std::ostream* out) { *out << map.name; }
 
 const RealMap kMaps[] = {
     {"E1M1-edited-ents.map", 370, 1257, 7523, true},

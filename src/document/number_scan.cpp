@@ -77,12 +77,18 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     const char* const start = text.data() + pos;
     double result = 0;
     std::from_chars_result parsed{start, std::errc::invalid_argument};
-    bool hex = false;
-    if (end - start > 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
-        parsed = std::from_chars(start + 2, end, result, std::chars_format::hex);
-        hex = parsed.ec != std::errc::invalid_argument;
+    const bool hex = end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X');
+    if (hex) {
+        // Formatted input has taken the "0x" and cannot give it back, so without a hexadecimal digit after it
+        // the item fails; from_chars would instead take a sign, "inf" or "nan" there ("0x-1" as -1).
+        const char* const digits = start + 2;
+        const bool hasDigit =
+            digits < end && (isHexDigit(digits[0]) || (digits[0] == '.' && digits + 1 < end && isHexDigit(digits[1])));
+        if (!hasDigit) return false;
+        parsed = std::from_chars(digits, end, result, std::chars_format::hex);
+    } else {
+        parsed = std::from_chars(start, end, result, std::chars_format::general);
     }
-    if (!hex) parsed = std::from_chars(start, end, result, std::chars_format::general);
     if (parsed.ec == std::errc::invalid_argument) return false;
     const std::string_view number(start, static_cast<std::size_t>(parsed.ptr - start));
     if (exponentOnlyStarted(number, text.substr(pos + number.size()), hex)) return false;

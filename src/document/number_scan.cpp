@@ -119,6 +119,9 @@ bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value) {
 
 int32_t leadingInt32(std::string_view text) {
     std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    // A line end or other white space left in front of the digits stops the number.
+    if (pos < text.size() && isScanSpace(text[pos])) return 0;
     int32_t value = 0;
     return scanInt32(text, pos, value) ? value : 0;
 }

@@ -25,8 +25,9 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value);
 // scanDouble.
 bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value);
 
-// The decimal integer at the start of the text (white space skipped, optional sign, digits up to the first
-// other character), 0 when there are none; saturates at the bounds of int32_t.
+// The decimal integer at the start of the text (leading blanks and tabs skipped, but no other white space,
+// then an optional sign and the digits up to the first other character), 0 when there are none; saturates
+// at the bounds of int32_t.
 int32_t leadingInt32(std::string_view text);
 
 }  // namespace zd

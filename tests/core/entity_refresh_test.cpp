@@ -117,6 +117,7 @@ TEST_F(EntityRefresh, EntityBoxMatchesClassAndSpawnflags) {
         {"any non-zero spawnflags match", flaggedOnly, {{"classname", "light"}, {"spawnflags", "-3"}}, 0},
         {"spawnflags up to the first non-digit", flaggedOnly, {{"classname", "light"}, {"spawnflags", " \t1abc"}}, 0},
         {"spawnflags that are not a number are 0", flaggedOnly, {{"classname", "light"}, {"spawnflags", "abc"}}, -1},
+        {"spawnflags after a line end are 0", flaggedOnly, {{"classname", "light"}, {"spawnflags", "\n1"}}, -1},
         {"overflowing spawnflags are not 0", flaggedOnly, {{"classname", "light"}, {"spawnflags", "4294967296"}}, 0},
         {"another class is skipped", {{"info_player_start", 0}, {"light", 0}}, {{"classname", "light"}}, 1},
         {"class names compare case-sensitively", lights, {{"classname", "Light"}}, -1},

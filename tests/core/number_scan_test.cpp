@@ -96,6 +96,9 @@ TEST(NumberScan, IntegersSaturateAtTheInt32Bounds) {
         EXPECT_EQ(pos, c.end) << c.name;
     }
     EXPECT_EQ(leadingInt32("\t 12abc"), 12);
+    EXPECT_EQ(leadingInt32(" -3"), -3);
+    EXPECT_EQ(leadingInt32("\n12"), 0);    // only blanks and tabs are skipped
+    EXPECT_EQ(leadingInt32(" \r12"), 0);
     EXPECT_EQ(leadingInt32("abc"), 0);
     EXPECT_EQ(leadingInt32(""), 0);
 }

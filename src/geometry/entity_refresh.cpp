@@ -4,17 +4,12 @@
 
 #include "config/configuration.h"
 #include "document/number_scan.h"
+#include "document/record_ops.h"
 
 namespace zd {
 namespace {
 
 constexpr double kOriginStart = 200000.0;
-
-const std::string* findValue(const Entity& entity, std::string_view key) {
-    for (const KeyValue& pair : entity.keyValues)
-        if (pair.key == key) return &pair.value;
-    return nullptr;
-}
 
 // "%lg %lg %lg": the first component that does not convert ends the reading, the rest keep their values.
 void readOrigin(std::string_view text, Vec3& origin) {
@@ -29,8 +24,8 @@ void readOrigin(std::string_view text, Vec3& origin) {
 void refreshEntity(MapDocument& document, int32_t entityIndex) {
     Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
     entity.entityBoxIndex = -1;
-    const std::string* const className = findValue(entity, "classname");
-    const std::string* const spawnflags = findValue(entity, "spawnflags");
+    const std::string* const className = findKeyValue(document, entityIndex, "classname");
+    const std::string* const spawnflags = findKeyValue(document, entityIndex, "spawnflags");
     const int32_t flags = spawnflags != nullptr ? leadingInt32(*spawnflags) : 0;
     if (className != nullptr) {
         const std::vector<EntityBox>& boxes = configuration.entityBoxes;
@@ -42,7 +37,7 @@ void refreshEntity(MapDocument& document, int32_t entityIndex) {
             }
         }
     }
-    if (const std::string* const origin = findValue(entity, "origin")) {
+    if (const std::string* const origin = findKeyValue(document, entityIndex, "origin")) {
         readOrigin(*origin, entity.origin);
     } else if (entity.brushCount > 0) {
         entity.origin = Vec3{kOriginStart, kOriginStart, kOriginStart};

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -264,6 +265,45 @@ TEST_F(MapFileWrite, FailedRenameLeavesTheTargetAndRemovesTheTemporary) {
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(readFile(target / "inside"), "kept");
     EXPECT_EQ(entries(), std::vector<std::string>{"occupied.map"});
+}
+
+TEST_F(MapFileWrite, FolderThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
+    const fs::path path = folder_ / "old.map";
+    const std::string old = "{\n \"classname\" \"old\"\n}\n";
+    writeFile(path, old);
+    // The file itself may be written by anyone: only a save in place could change it.
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0) << std::strerror(errno);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0) << std::strerror(errno);
+
+    // Root may write into any folder, so the save runs in a child process that has given up root's rights.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const FileResult result = writeMapFile(newDocument(), path.string());
+        const std::string report = (result.ok ? "saved: " : "failed: ") + result.error;
+        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(got));
+    ::close(channel[0]);
+    int status = -1;
+    if (child > 0) ::waitpid(child, &status, 0);
+    ::chmod(folder_.c_str(), 0700);
+
+    ASSERT_GT(child, 0) << std::strerror(errno);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saving process failed: status " << status;
+    EXPECT_EQ(report.rfind("failed: ", 0), 0u) << report;
+    EXPECT_NE(report.find("\"" + path.string() + "\""), std::string::npos) << report;
+    EXPECT_NE(report.find(std::strerror(EACCES)), std::string::npos) << report;
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
 }
 
 TEST_F(MapFileWrite, SpecialFileIsNeverReplaced) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "document/map_reader.h"
@@ -15,6 +16,20 @@
 #include "platform/qt/qimage_device.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
+
+// Counts the allocations of the whole program while a test asks for it.
+namespace {
+bool countingAllocations = false;
+long allocationCount = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (countingAllocations) ++allocationCount;
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -51,6 +66,7 @@ private slots:
     void circleStaysInsideItsBox();
     void frameLightsExactlyItsOutline();
     void pensChangeColourAndTheNullPenDrawsNothing();
+    void aColourSeenBeforeIsSelectedWithoutAllocating();
     void farOffFiguresAreClippedNotWrapped();
     void embossedTextUsesItsThreeColours();
     void realMapShowsSelectionOnBlack();
@@ -223,6 +239,34 @@ void QImageDeviceTest::pensChangeColourAndTheNullPenDrawsNothing() {
     QCOMPARE(image.pixel(16, 20), kBlack);
     QCOMPARE(image.pixel(5, 7), qRgb(0, 255, 0));
     QCOMPARE(litCount(image), 27);
+}
+
+// Depth cueing changes the pen on many lines of every paint; a colour already used must not cost a new pen.
+void QImageDeviceTest::aColourSeenBeforeIsSelectedWithoutAllocating() {
+    QImage image = blackImage(32, 32);
+    const zd::ColorRef grey = zd::makeColorRef(99, 99, 99);
+    const zd::ColorRef red = zd::makeColorRef(255, 0, 0);
+    {
+        zd::QImageDevice device(&image);
+        device.selectColorPen(grey);
+        device.selectColorPen(red);
+        device.moveTo(0, 0);
+        device.lineTo(1, 0);
+        allocationCount = 0;
+        countingAllocations = true;
+        for (int i = 0; i < 100; ++i) {
+            device.selectColorPen(grey);
+            device.moveTo(0, 2);
+            device.lineTo(10, 2);
+            device.selectColorPen(red);
+            device.moveTo(0, 4);
+            device.lineTo(10, 4);
+        }
+        countingAllocations = false;
+    }
+    QCOMPARE(allocationCount, 0L);
+    QCOMPARE(image.pixel(5, 2), qRgb(99, 99, 99));
+    QCOMPARE(image.pixel(5, 4), kRed);
 }
 
 void QImageDeviceTest::farOffFiguresAreClippedNotWrapped() {

@@ -39,7 +39,7 @@ bool QImageDevice::begin(QImage* image) {
     painter_.setBackgroundMode(Qt::TransparentMode);
     penKind_ = PenKind::Color;
     penColor_ = 0;
-    linePen_ = makeLinePen(penColor_);
+    linePen_ = penFor(penColor_);
     painter_.setPen(linePen_);
     textColor_ = QColor(0, 0, 0);
     position_ = QPoint(0, 0);
@@ -64,8 +64,15 @@ void QImageDevice::applyPen(PenKind kind, ColorRef color) {
         return;
     }
     penColor_ = color;
-    linePen_ = makeLinePen(color);
+    linePen_ = penFor(color);
     if (painter_.isActive()) painter_.setPen(linePen_);
+}
+
+QPen QImageDevice::penFor(ColorRef color) {
+    for (const auto& [cached, pen] : pens_)
+        if (cached == color) return pen;
+    pens_.emplace_back(color, makeLinePen(color));
+    return pens_.back().second;
 }
 
 void QImageDevice::selectColorPen(ColorRef color) { applyPen(PenKind::Color, color); }

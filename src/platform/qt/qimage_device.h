@@ -10,6 +10,9 @@
 #include <QPen>
 #include <QPoint>
 
+#include <utility>
+#include <vector>
+
 #include "view/drawing_device.h"
 
 namespace zd {
@@ -44,6 +47,9 @@ private:
     enum class PenKind { Color, Null };
 
     void applyPen(PenKind kind, ColorRef color);
+    // A pen made once per colour and shared after that: depth cueing changes the pen on many lines of a paint,
+    // and a new QPen would allocate each time.
+    QPen penFor(ColorRef color);
     // The pixels from a up to b, b itself left dark.
     void drawSegment(QPoint a, QPoint b);
 
@@ -52,6 +58,7 @@ private:
     PenKind penKind_ = PenKind::Color;
     ColorRef penColor_ = 0;
     QPen linePen_;
+    std::vector<std::pair<ColorRef, QPen>> pens_;
     QColor textColor_{0, 0, 0};
     QPoint position_;
     int textAscent_ = 0;

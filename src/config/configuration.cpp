@@ -26,19 +26,8 @@ struct TokenStream {
 
     bool atEnd() const { return pos >= text.size(); }
 
-    void skipSpace() {
-        while (!atEnd() && isScanSpace(text[pos])) ++pos;
-    }
-
-    // "%s": a run of non-blank characters after any white space; fails only at the end of the file.
-    bool readWord(std::string& word) {
-        skipSpace();
-        if (atEnd()) return false;
-        const std::size_t start = pos;
-        while (!atEnd() && !isScanSpace(text[pos])) ++pos;
-        word.assign(text, start, pos - start);
-        return true;
-    }
+    // "%s"; fails only at the end of the file.
+    bool readWord(std::string& word) { return scanWord(text, pos, word); }
 
     // "%[^\n]": everything up to the line end, leading blanks included.
     void skipRestOfLine() {

@@ -25,12 +25,8 @@ struct LineCursor {
     std::string_view text;
     std::size_t pos = 0;
 
-    void skipBlanks() {
-        while (pos < text.size() && isScanSpace(text[pos])) ++pos;
-    }
-
     bool literal(char c) {
-        skipBlanks();
+        skipScanSpace(text, pos);
         if (pos == text.size() || text[pos] != c) return false;
         ++pos;
         return true;
@@ -40,15 +36,7 @@ struct LineCursor {
 
     bool integer(int32_t& out) { return scanInt32(text, pos, out); }
 
-    // A run of non-blank characters of any length.
-    bool word(std::string& out) {
-        skipBlanks();
-        const std::size_t start = pos;
-        while (pos < text.size() && !isScanSpace(text[pos])) ++pos;
-        if (pos == start) return false;
-        out.assign(text.substr(start, pos - start));
-        return true;
-    }
+    bool word(std::string& out) { return scanWord(text, pos, out); }
 };
 
 // Stored texts end at a zero byte, as C text does; this also keeps the scan's terminating zero out of a

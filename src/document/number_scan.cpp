@@ -12,10 +12,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-void skipSpace(std::string_view text, std::size_t& pos) {
-    while (pos < text.size() && isScanSpace(text[pos])) ++pos;
-}
-
 // Skips an optional sign and reports whether it was a minus.
 bool skipSign(std::string_view text, std::size_t& pos) {
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
@@ -68,8 +64,17 @@ bool exponentOnlyStarted(std::string_view number, std::string_view rest, bool he
 
 }  // namespace
 
+bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
+    skipScanSpace(text, pos);
+    if (pos >= text.size()) return false;
+    const std::size_t start = pos;
+    while (pos < text.size() && !isScanSpace(text[pos])) ++pos;
+    word.assign(text.substr(start, pos - start));
+    return true;
+}
+
 bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
-    skipSpace(text, pos);
+    skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
     // from_chars takes a minus of its own, which would let "--5" through.
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) return false;
@@ -102,7 +107,7 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
 }
 
 bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value) {
-    skipSpace(text, pos);
+    skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
     if (pos >= text.size() || !isDigit(text[pos])) return false;
     // The magnitude stops growing once it is past the int32_t range, so it cannot overflow.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zd {
@@ -13,6 +14,15 @@ namespace zd {
 inline bool isScanSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+// Moves pos past any white space.
+inline void skipScanSpace(std::string_view text, std::size_t& pos) {
+    while (pos < text.size() && isScanSpace(text[pos])) ++pos;
+}
+
+// Reads one word as "%s" does: white space skipped, then the run of other characters, of any length. Fails
+// only when nothing but white space is left.
+bool scanWord(std::string_view text, std::size_t& pos, std::string& word);
 
 // Reads one real number from text[pos...] as "%lf" / "%lg" does: leading white space, an optional sign,
 // then a decimal or hexadecimal number, "inf", "infinity" or "nan". On success pos moves past the number;

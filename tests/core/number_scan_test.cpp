@@ -66,6 +66,31 @@ TEST(NumberScan, RealNumbersFollowFormattedInput) {
     EXPECT_EQ(pos, 8u);
 }
 
+TEST(NumberScan, WordsRunToTheNextWhiteSpace) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool converts;
+        std::string word;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"leading white space is skipped", " \t\r\nWALL next", true, "WALL", 8},
+        {"a CR ends the word", "WALL\r\n", true, "WALL", 4},
+        {"any character but white space belongs to it", "*04(a)\"{", true, "*04(a)\"{", 8},
+        {"any length", std::string(300, 'w'), true, std::string(300, 'w'), 300},
+        {"only white space fails", " \n ", false, "kept", 3},
+        {"empty fails", "", false, "kept", 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        std::string word = "kept";
+        EXPECT_EQ(scanWord(c.text, pos, word), c.converts) << c.name;
+        EXPECT_EQ(word, c.word) << c.name;
+        EXPECT_EQ(pos, c.end) << c.name;
+    }
+}
+
 TEST(NumberScan, IntegersSaturateAtTheInt32Bounds) {
     struct Case {
         const char* name;

@@ -27,7 +27,10 @@ void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brus
     const Vec3 base = usePolygon ? plane.polygon[pointIndex] : plane.points[0];
 
     const Vec3 typed{nx, ny, nz};
-    const int32_t axis = dominantAxisOf(typed);
+    // A typed "nan" or "inf" gives no direction either: dividing by it would leave the face with points that
+    // no map file can hold.
+    const bool finite = std::isfinite(nx) && std::isfinite(ny) && std::isfinite(nz);
+    const int32_t axis = finite ? dominantAxisOf(typed) : -1;
     plane.dominantAxis = axis;
     if (axis == -1) {
         // The points stay, so the next rebuild brings the face back as it was.

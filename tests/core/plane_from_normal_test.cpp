@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "editing_fixtures.h"
 
@@ -83,23 +84,37 @@ TEST(SetPlaneFromNormal, AnInvalidFaceIsRelaidThroughItsFirstPoint) {
     EXPECT_EQ(relaid.normal, (Vec3{0, 0, 1}));
 }
 
-TEST(SetPlaneFromNormal, AZeroNormalOnlyMarksTheFaceUntilTheNextRebuild) {
-    MapDocument document = newDocument();
-    const int32_t b = addCube(document, 0);
-    const Plane before = planeOf(document, 0, b, kTop);
-    const int32_t vertexCount = document.entities[0].brushes[b].vertexCount;
+TEST(SetPlaneFromNormal, ANormalWithoutADirectionOnlyMarksTheFaceUntilTheNextRebuild) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        Vec3 typed;
+    } cases[] = {
+        {"zero", {0, 0, 0}},
+        {"not a number beside a usable axis", {nan, 0, 1}},
+        {"infinite", {inf, 0, 0}},
+        {"infinite beside a usable axis", {1, -inf, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapDocument document = newDocument();
+        const int32_t b = addCube(document, 0);
+        const Plane before = planeOf(document, 0, b, kTop);
+        const int32_t vertexCount = document.entities[0].brushes[b].vertexCount;
 
-    setPlaneFromNormal(document, 0, b, kTop, 0, 0, 0, 0);
-    const Plane& marked = planeOf(document, 0, b, kTop);
-    EXPECT_EQ(marked.invalid, 1);
-    EXPECT_EQ(marked.dominantAxis, -1);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(marked.points[k], before.points[k]);
-    EXPECT_EQ(marked.polygonCount, before.polygonCount);
-    EXPECT_EQ(document.entities[0].brushes[b].vertexCount, vertexCount) << "the brush is not rebuilt";
+        setPlaneFromNormal(document, 0, b, kTop, c.typed.x, c.typed.y, c.typed.z, 0);
+        const Plane& marked = planeOf(document, 0, b, kTop);
+        EXPECT_EQ(marked.invalid, 1);
+        EXPECT_EQ(marked.dominantAxis, -1);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(marked.points[k], before.points[k]);
+        EXPECT_EQ(marked.polygonCount, before.polygonCount);
+        EXPECT_EQ(document.entities[0].brushes[b].vertexCount, vertexCount) << "the brush is not rebuilt";
 
-    rebuildBrush(document, 0, b);
-    EXPECT_EQ(planeOf(document, 0, b, kTop).invalid, 0);
-    EXPECT_EQ(planeOf(document, 0, b, kTop).dominantAxis, 2);
+        rebuildBrush(document, 0, b);
+        EXPECT_EQ(planeOf(document, 0, b, kTop).invalid, 0);
+        EXPECT_EQ(planeOf(document, 0, b, kTop).dominantAxis, 2);
+    }
 }
 
 TEST(SetPlaneFromNormal, APolygonIndexPastTheCornersChangesNothing) {

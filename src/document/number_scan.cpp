@@ -62,6 +62,16 @@ bool exponentOnlyStarted(std::string_view number, std::string_view rest, bool he
     return std::none_of(number.begin(), number.end(), isMark);
 }
 
+// from_chars takes "inf" out of "infin" where formatted input has read on towards "infinity" and fails.
+bool infinityOnlyStarted(std::string_view number, std::string_view rest) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (number.size() != 3 || lower(number[0]) != 'i') return false;
+    constexpr std::string_view kTail = "inity";
+    std::size_t matched = 0;
+    while (matched < rest.size() && matched < kTail.size() && lower(rest[matched]) == kTail[matched]) ++matched;
+    return matched > 0;
+}
+
 }  // namespace
 
 bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
@@ -96,7 +106,8 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     }
     if (parsed.ec == std::errc::invalid_argument) return false;
     const std::string_view number(start, static_cast<std::size_t>(parsed.ptr - start));
-    if (exponentOnlyStarted(number, text.substr(pos + number.size()), hex)) return false;
+    const std::string_view rest = text.substr(pos + number.size());
+    if (exponentOnlyStarted(number, rest, hex) || infinityOnlyStarted(number, rest)) return false;
     if (parsed.ec == std::errc::result_out_of_range) {
         const bool tooLarge = overflowed(number.substr(hex ? 2 : 0), hex);
         result = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;

@@ -1,6 +1,5 @@
 #include "document/number_scan.h"
 
-#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -52,24 +51,40 @@ bool overflowed(std::string_view number, bool hex) {
     return (integerDigits > 0 ? integerDigits : -fractionZeros) * digitScale + exponent > 0;
 }
 
-// from_chars stops in front of an exponent mark with no digits after it ("1e", "1e+", "0x1p"), where
-// formatted input has already taken the mark and the sign and cannot give them back, so the item fails.
-// The mark only counts after digits: "nane" is a NaN followed by an 'e', and "1e2e" a 100 followed by one.
-bool exponentOnlyStarted(std::string_view number, std::string_view rest, bool hex) {
-    const auto isMark = [hex](char c) { return hex ? c == 'p' || c == 'P' : c == 'e' || c == 'E'; };
-    if (rest.empty() || !isMark(rest[0])) return false;
-    if (number.empty() || !(isDigit(number[0]) || number[0] == '.')) return false;
-    return std::none_of(number.begin(), number.end(), isMark);
-}
-
-// from_chars takes "inf" out of "infin" where formatted input has read on towards "infinity" and fails.
-bool infinityOnlyStarted(std::string_view number, std::string_view rest) {
+// How much of the text after the sign formatted input takes as the item of a real number: the longest start
+// that is a number or could still grow into one. Reading one character at a time, it has taken all of that
+// before it finds out that the item does not convert ("1e" of "1ex", "in" of "include", "0x" of "0x-1").
+std::size_t realItemLength(std::string_view s) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (number.size() != 3 || lower(number[0]) != 'i') return false;
-    constexpr std::string_view kTail = "inity";
-    std::size_t matched = 0;
-    while (matched < rest.size() && matched < kTail.size() && lower(rest[matched]) == kTail[matched]) ++matched;
-    return matched > 0;
+    const auto matching = [&](std::string_view word) {
+        std::size_t n = 0;
+        while (n < s.size() && n < word.size() && lower(s[n]) == word[n]) ++n;
+        return n;
+    };
+    if (s.empty()) return 0;
+    if (lower(s[0]) == 'i') return matching("infinity");
+    if (lower(s[0]) == 'n') {
+        std::size_t n = matching("nan");
+        if (n < 3 || n == s.size() || s[n] != '(') return n;
+        const auto isNameChar = [&](char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; };
+        ++n;
+        while (n < s.size() && isNameChar(s[n])) ++n;
+        return n < s.size() && s[n] == ')' ? n + 1 : n;
+    }
+    const bool hex = s.size() >= 2 && s[0] == '0' && lower(s[1]) == 'x';
+    const auto isNumberDigit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+    std::size_t n = hex ? 2 : 0;
+    bool digits = false;
+    for (; n < s.size() && isNumberDigit(s[n]); ++n) digits = true;
+    if (n < s.size() && s[n] == '.')
+        for (++n; n < s.size() && isNumberDigit(s[n]); ++n) digits = true;
+    // The exponent mark only belongs to the number after a digit: "nane" is a NaN and then an 'e'.
+    if (digits && n < s.size() && lower(s[n]) == (hex ? 'p' : 'e')) {
+        ++n;
+        if (n < s.size() && (s[n] == '+' || s[n] == '-')) ++n;
+        while (n < s.size() && isDigit(s[n])) ++n;
+    }
+    return n;
 }
 
 }  // namespace
@@ -86,33 +101,21 @@ bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
 bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
-    // from_chars takes a minus of its own, which would let "--5" through.
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) return false;
-    const char* const end = text.data() + text.size();
+    const std::size_t item = realItemLength(text.substr(pos));
+    if (item == 0) return false;
     const char* const start = text.data() + pos;
+    const char* const end = start + item;
+    const bool hex = item >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X');
     double result = 0;
-    std::from_chars_result parsed{start, std::errc::invalid_argument};
-    const bool hex = end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X');
-    if (hex) {
-        // Formatted input has taken the "0x" and cannot give it back, so without a hexadecimal digit after it
-        // the item fails; from_chars would instead take a sign, "inf" or "nan" there ("0x-1" as -1).
-        const char* const digits = start + 2;
-        const bool hasDigit =
-            digits < end && (isHexDigit(digits[0]) || (digits[0] == '.' && digits + 1 < end && isHexDigit(digits[1])));
-        if (!hasDigit) return false;
-        parsed = std::from_chars(digits, end, result, std::chars_format::hex);
-    } else {
-        parsed = std::from_chars(start, end, result, std::chars_format::general);
-    }
-    if (parsed.ec == std::errc::invalid_argument) return false;
-    const std::string_view number(start, static_cast<std::size_t>(parsed.ptr - start));
-    const std::string_view rest = text.substr(pos + number.size());
-    if (exponentOnlyStarted(number, rest, hex) || infinityOnlyStarted(number, rest)) return false;
+    const std::from_chars_result parsed = hex ? std::from_chars(start + 2, end, result, std::chars_format::hex)
+                                              : std::from_chars(start, end, result, std::chars_format::general);
+    pos += item;
+    // An item that is only the start of a number does not convert, and stays taken.
+    if (parsed.ec == std::errc::invalid_argument || parsed.ptr != end) return false;
     if (parsed.ec == std::errc::result_out_of_range) {
-        const bool tooLarge = overflowed(number.substr(hex ? 2 : 0), hex);
+        const bool tooLarge = overflowed(std::string_view(start, item).substr(hex ? 2 : 0), hex);
         result = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    pos = static_cast<std::size_t>(parsed.ptr - text.data());
     value = negative ? -result : result;
     return true;
 }

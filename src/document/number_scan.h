@@ -25,10 +25,11 @@ inline void skipScanSpace(std::string_view text, std::size_t& pos) {
 bool scanWord(std::string_view text, std::size_t& pos, std::string& word);
 
 // Reads one real number from text[pos...] as "%lf" / "%lg" does: leading white space, an optional sign,
-// then a decimal or hexadecimal number, "inf", "infinity" or "nan". On success pos moves past the number;
-// an out-of-range number becomes an infinity or 0. A number whose exponent is only started ("1e", "1e+")
-// fails. On failure value is untouched and pos moves past the white space and any sign, which is what a
-// stream read consumes before it gives up.
+// then a decimal or hexadecimal number, "inf", "infinity", "nan" or "nan(chars)". On success pos moves past
+// the number; an out-of-range number becomes an infinity or 0. On failure value is untouched and pos moves
+// past what formatted input has taken before it gives up: the white space, any sign and the longest start
+// of the text that could still have grown into a number, so "1e", "1e+", "0x", "infin" and the "in" of
+// "include" fail and are taken.
 bool scanDouble(std::string_view text, std::size_t& pos, double& value);
 
 // Reads one decimal integer as "%ld" does, saturating at the bounds of int32_t. Same pos rules as

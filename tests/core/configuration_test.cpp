@@ -96,6 +96,8 @@ TEST_F(ConfigFile, TokenRules) {
         {"including a folder reads nothing", "include .\ncolorentmodels 2\n", {}, 2},
         {"a file included twice in a row is read twice", "include other.cfg\ninclude other.cfg\n",
          {"other", "other"}, 1},
+        {"an entbox short of a number takes the start of the next include", "entbox a 0 1 2 3 4 5\ninclude other.cfg\n",
+         {"a"}, 0},
         {"a keyword that is the last token is not applied", "entbox", {}, 0},
         {"a keyword before a final line end is applied", "entbox\n", {""}, 0},
         {"a last argument is applied", "colorentmodels 5", {}, 5},

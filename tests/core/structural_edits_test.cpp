@@ -365,5 +365,21 @@ TEST(MoveBrushToEntity, TheBrushGoesToTheEndOfTheTargetWithItsDerivedData) {
     }
 }
 
+TEST(MoveBrushToEntity, IntoItsOwnEntityTheBrushBecomesTheLastAndNothingIsRenumbered) {
+    MapDocument document = newDocument();
+    const Vec3 a{0, 0, 0};
+    const Vec3 b{100, 0, 0};
+    const Vec3 c{200, 0, 0};
+    for (const Vec3& at : {a, b, c}) addCube(document, 0, at);
+    setSelection(document, {item(KindBrush, 0, 0), item(KindBrush, 0, 2), item(KindPlane, 0, 2, 1)});
+
+    moveBrushToEntity(document, 0, 0, 0);
+    // A leaves slot 0 to C and goes to the end; the count is back at 3 when the fix-up runs, so the items of C
+    // keep index 2, which now names A.
+    EXPECT_EQ(brushCorners(document, 0), (std::vector<Vec3>{c, b, a}));
+    EXPECT_EQ(selectionOf(document),
+              (std::vector<Ref>{{KindNone, 0, 0, 0}, {KindBrush, 0, 2, 0}, {KindPlane, 0, 2, 1}}));
+}
+
 }  // namespace
 }  // namespace zd

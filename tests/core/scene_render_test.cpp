@@ -12,6 +12,7 @@
 
 #include "config/configuration.h"
 #include "document/record_ops.h"
+#include "editing_fixtures.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 #include "view/pens.h"
@@ -19,6 +20,8 @@
 
 namespace zd {
 namespace {
+
+using test::item;
 
 std::string colourName(ColorRef color) {
     const std::pair<ColorRef, const char*> names[] = {
@@ -96,16 +99,6 @@ int32_t addEntity(MapDocument& document, std::vector<KeyValue> pairs) {
     for (const KeyValue& pair : pairs)
         appendElement(document.entities[entity].keyValues, document.entities[entity].keyValueCount, pair);
     return entity;
-}
-
-SelectionItem item(int32_t kind, int32_t entity, int32_t brush = 0, int32_t plane = 0, int32_t point = 0) {
-    SelectionItem selected = defaultSelectionItem;
-    selected.kind = kind;
-    selected.entityIndex = entity;
-    selected.brushIndex = brush;
-    selected.planeIndex = plane;
-    selected.pointIndex = point;
-    return selected;
 }
 
 // The world entity with a cube from 0 to 64 and a broken cube at x 128 (an extra face at x = 118 facing +x

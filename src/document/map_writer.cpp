@@ -186,6 +186,9 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
     // A device or a pipe must never be replaced by a plain file, which renaming over it would do.
     if (existed && !S_ISREG(oldInfo.st_mode) && !S_ISDIR(oldInfo.st_mode))
         return FileResult{false, "cannot save \"" + path + "\": it is not a regular file"};
+    // Renaming would replace even a file that its owner made read-only; refuse it, as emptying it would fail.
+    if (existed && S_ISREG(oldInfo.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail("", errno);
 
     const std::string text = formatMapText(document);
 

@@ -208,6 +208,34 @@ protected:
         return names;
     }
 
+    // Saves a new document to `path` in a child process that has given up root's rights, since root may write
+    // into any folder and over any file. Gives "saved: " or "failed: " and the error text.
+    static std::string saveWithoutRootRights(const std::string& path) {
+        int channel[2];
+        if (::pipe(channel) != 0) return std::string("no pipe: ") + std::strerror(errno);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            const FileResult result = writeMapFile(newDocument(), path);
+            const std::string report = (result.ok ? "saved: " : "failed: ") + result.error;
+            if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(3);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::string report;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<size_t>(got));
+        ::close(channel[0]);
+        if (child < 0) return std::string("no child process: ") + std::strerror(errno);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "the saving process ended with status " + std::to_string(status);
+        return report;
+    }
+
     fs::path folder_;
 };
 
@@ -267,43 +295,33 @@ TEST_F(MapFileWrite, FailedRenameLeavesTheTargetAndRemovesTheTemporary) {
     EXPECT_EQ(entries(), std::vector<std::string>{"occupied.map"});
 }
 
-TEST_F(MapFileWrite, FolderThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
-    const fs::path path = folder_ / "old.map";
-    const std::string old = "{\n \"classname\" \"old\"\n}\n";
-    writeFile(path, old);
-    // The file itself may be written by anyone: only a save in place could change it.
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0) << std::strerror(errno);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0) << std::strerror(errno);
-    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0) << std::strerror(errno);
+TEST_F(MapFileWrite, FolderOrFileThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        // The file itself may be written by anyone: only a save in place could change it.
+        {"folder that cannot be written", 0555, 0666},
+        {"read-only file in a folder that can be written", 0777, 0444},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder_ / "old.map";
+        const std::string old = "{\n \"classname\" \"old\"\n}\n";
+        writeFile(path, old);
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(folder_.c_str(), c.folderMode), 0) << std::strerror(errno);
+        const std::string report = saveWithoutRootRights(path.string());
+        ::chmod(folder_.c_str(), 0700);
+        ::chmod(path.c_str(), 0600);
 
-    // Root may write into any folder, so the save runs in a child process that has given up root's rights.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        const FileResult result = writeMapFile(newDocument(), path.string());
-        const std::string report = (result.ok ? "saved: " : "failed: ") + result.error;
-        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(3);
-        ::_exit(0);
+        EXPECT_EQ(report.rfind("failed: ", 0), 0u) << c.name << ": " << report;
+        EXPECT_NE(report.find("\"" + path.string() + "\""), std::string::npos) << c.name << ": " << report;
+        EXPECT_NE(report.find(std::strerror(EACCES)), std::string::npos) << c.name << ": " << report;
+        EXPECT_EQ(readFile(path), old) << c.name;
+        EXPECT_EQ(entries(), std::vector<std::string>{"old.map"}) << c.name;
     }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(got));
-    ::close(channel[0]);
-    int status = -1;
-    if (child > 0) ::waitpid(child, &status, 0);
-    ::chmod(folder_.c_str(), 0700);
-
-    ASSERT_GT(child, 0) << std::strerror(errno);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saving process failed: status " << status;
-    EXPECT_EQ(report.rfind("failed: ", 0), 0u) << report;
-    EXPECT_NE(report.find("\"" + path.string() + "\""), std::string::npos) << report;
-    EXPECT_NE(report.find(std::strerror(EACCES)), std::string::npos) << report;
-    EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
 }
 
 TEST_F(MapFileWrite, SpecialFileIsNeverReplaced) {

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -53,6 +56,23 @@ std::vector<MSG> messagesOf(UINT message) {
     for (const MSG& m : received)
         if (m.message == message) found.push_back(m);
     return found;
+}
+
+// The names a file dialog lists in its folder, selectable ones only, once its folder has been read.
+QStringList listedNames(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QListView*>("listView");
+    if (view == nullptr || view->model() == nullptr) return {};
+    QStringList names;
+    for (int i = 0; i < 50 && names.isEmpty(); ++i) {
+        QTest::qWait(20);
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex item = view->model()->index(row, 0, root);
+            if (item.flags().testFlag(Qt::ItemIsEnabled)) names << item.data().toString();
+        }
+    }
+    names.sort();
+    return names;
 }
 
 QAction* menuAction(QMainWindow* frame, const QString& text) {
@@ -238,6 +258,35 @@ private slots:
         QCOMPARE(messagesOf(WM_DESTROY).size(), std::size_t{1});
         QVERIFY(platform->widget(window) == nullptr);
         QTRY_VERIFY(frame.isNull());
+    }
+
+    // "*.*" is how a mapper asks for every file, names without a dot included, and "*.map" takes upper-case names
+    // too; the filter texts stay as given.
+    void allFilesFilterListsEveryFile() {
+        QTemporaryDir folder;
+        for (const char* name : {"a.map", "OLD.MAP", "notes.txt", "README"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        OPENFILENAME record;
+        record.filters = {{"MAP Files (*.map)", "*.map"}, {"All Files (*.*)", "*.*"}};
+        record.file = folder.filePath("a.map").toStdString();
+        QStringList shown, mapsOnly, everything;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            shown = dialog->nameFilters();
+            mapsOnly = listedNames(dialog);
+            // As a person does it: the second entry of the file-type box, chosen with the keyboard.
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            if (types != nullptr) QTest::keyClick(types, Qt::Key_Down);
+            everything = listedNames(dialog);
+            dialog->reject();
+        });
+        QVERIFY(!platform->GetOpenFileName(record));
+        QCOMPARE(shown, QStringList({"MAP Files (*.map)", "All Files (*.*)"}));
+        QCOMPARE(mapsOnly, QStringList({"OLD.MAP", "a.map"}));
+        QCOMPARE(everything, QStringList({"OLD.MAP", "README", "a.map", "notes.txt"}));
     }
 
     void quitMessageEndsGetMessageWithItsCode() {

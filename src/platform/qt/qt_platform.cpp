@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -474,8 +475,21 @@ bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
         filters << (description.contains('(') ? description : description + " (" + fromText(filter.pattern) + ")");
     }
     dialog.setNameFilters(filters);
+    // Qt takes the patterns from the text in parentheses, where "*.*" hides every name without a dot; the
+    // record's own patterns decide instead, "*.*" meaning every file as it does for a mapper.
+    const auto usePatterns = [&dialog, &record](const QString& chosen) {
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        const int index = static_cast<int>(dialog.nameFilters().indexOf(chosen));
+        if (files == nullptr || index < 0 || index >= static_cast<int>(record.filters.size())) return;
+        QStringList patterns = fromText(record.filters[static_cast<std::size_t>(index)].pattern).split(';');
+        for (QString& pattern : patterns)
+            if (pattern.trimmed() == "*.*") pattern = "*";
+        files->setNameFilters(patterns);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, usePatterns);
     if (record.nFilterIndex >= 0 && record.nFilterIndex < filters.size())
         dialog.selectNameFilter(filters[record.nFilterIndex]);
+    usePatterns(dialog.selectedNameFilter());
     dialog.setDefaultSuffix(fromText(record.lpstrDefExt));
     if (!record.file.empty()) dialog.selectFile(fromText(record.file));
     if (capture_ != 0) ReleaseCapture();

@@ -40,7 +40,6 @@ struct QtPlatform::WindowRecord {
     HWND handle = 0;
     HWND parent = 0;
     WNDPROC procedure = nullptr;
-    QColor background;
     QPointer<QtWindowWidget> widget;
     QPointer<QtFrameWindow> frame;  // top-level windows only
     bool invalid = false;
@@ -139,10 +138,10 @@ HWND QtPlatform::CreateWindow(const std::string& className, const std::string& t
     record->parent = parent;
     record->procedure = windowClass.lpfnWndProc;
     const auto brush = brushes_.find(windowClass.hbrBackground);
-    record->background = brush != brushes_.end() ? toQColor(brush->second) : QColor(Qt::white);
+    const QColor background = brush != brushes_.end() ? toQColor(brush->second) : QColor(Qt::white);
 
     if (parentRecord != nullptr) {
-        record->widget = new QtWindowWidget(*this, handle, record->background, parentRecord->widget.data());
+        record->widget = new QtWindowWidget(*this, handle, background, parentRecord->widget.data());
         record->widget->setGeometry(x, y, width, height);
         record->widget->setVisible((style & WS_VISIBLE) != 0);
     } else {
@@ -166,7 +165,7 @@ HWND QtPlatform::CreateWindow(const std::string& className, const std::string& t
                 }
             }
         }
-        record->widget = new QtWindowWidget(*this, handle, record->background, frame);
+        record->widget = new QtWindowWidget(*this, handle, background, frame);
         frame->setCentralWidget(record->widget);
         frame->move(x, y);
         frame->resize(width, height);

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace zd {
@@ -25,8 +26,10 @@ bool InstanceLock::acquire(const std::string& path) {
     // A folder where no lock file can be made says nothing about other instances: go on without the lock.
     if (fd < 0) return true;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Only a lock held elsewhere means another instance; a file system without locks says nothing.
+        const bool heldElsewhere = errno == EWOULDBLOCK;
         close(fd);
-        return false;
+        return !heldElsewhere;
     }
     fd_ = fd;
     return true;

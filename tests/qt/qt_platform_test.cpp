@@ -129,6 +129,20 @@ private slots:
         QCOMPARE(platform->surface(window)->size(), QSize(client.right, client.bottom));
     }
 
+    void creationSizeIsTheLaidOutClientAndShowingSendsItAgain() {
+        createRecordingWindow();
+        const auto sizes = messagesOf(WM_SIZE);
+        QVERIFY(sizes.size() >= 2);
+        QCOMPARE(received[1].message, WM_SIZE);
+        RECT client;
+        platform->GetClientRect(window, client);
+        // The frame keeps its 300 x 200 on the offscreen platform, so creation already knew the final size
+        // and the show, which changed nothing, still announced it.
+        QCOMPARE(int(LOWORD(sizes.front().lParam)), client.right);
+        QCOMPARE(int(HIWORD(sizes.front().lParam)), client.bottom);
+        QCOMPARE(sizes.back().lParam, sizes.front().lParam);
+    }
+
     void redrawWithoutEraseKeepsTheOldPicture() {
         createRecordingWindow();
         // A stray mark on the surface, drawn outside any paint.

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLayout>
 #include <QFileSystemModel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -169,6 +170,8 @@ HWND QtPlatform::CreateWindow(const std::string& className, const std::string& t
         frame->setCentralWidget(record->widget);
         frame->move(x, y);
         frame->resize(width, height);
+        // Lay the frame out now, so the size sent with the creation is the client area's real size.
+        if (QLayout* layout = frame->layout()) layout->activate();
         record->frame = frame;
     }
     record->widget->fitSurface();
@@ -227,6 +230,9 @@ BOOL QtPlatform::ShowWindow(HWND window, int32_t command) {
         record->widget->setVisible(command != SW_HIDE);
     }
     if (command != SW_HIDE && !wasVisible) {
+        // Showing a window always tells it its size, even when showing did not change it, so its children
+        // are laid out whatever the window manager does.
+        record->widget->announcedSize = QSize();
         record->invalid = true;
         record->eraseWanted = true;
         record->widget->update();

@@ -10,6 +10,20 @@ void installPlatform(Platform* platform) { installed = platform; }
 
 Platform& currentPlatform() { return *installed; }
 
+LRESULT Platform::DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_PAINT: {
+            // A paint nobody handles still validates the window.
+            PAINTSTRUCT paint;
+            BeginPaint(window, paint);
+            EndPaint(window, paint);
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
 void SelectObject(HDC dc, HGDIOBJ object) {
     if (dc == nullptr) return;
     switch (object) {

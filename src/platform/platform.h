@@ -243,7 +243,8 @@ public:
     virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void PostQuitMessage(int32_t exitCode) = 0;
-    virtual LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // What a window does with a message its procedure passes on; the same on every platform.
+    LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // `rect` null means the whole client area, which is all the editor ever asks for.
     virtual BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) = 0;

@@ -198,19 +198,6 @@ BOOL ScriptedPlatform::PostMessage(HWND handle, UINT message, WPARAM wParam, LPA
 
 void ScriptedPlatform::PostQuitMessage(int32_t exitCode) { quitCode = exitCode; }
 
-LRESULT ScriptedPlatform::DefWindowProc(HWND handle, UINT message, WPARAM, LPARAM) {
-    switch (message) {
-        case WM_CLOSE: DestroyWindow(handle); return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(handle, paint);
-            EndPaint(handle, paint);
-            return 0;
-        }
-        default: return 0;
-    }
-}
-
 BOOL ScriptedPlatform::InvalidateRect(HWND handle, const RECT*, BOOL erase) {
     invalidations.push_back({handle, erase});
     Window* w = find(handle);

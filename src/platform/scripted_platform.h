@@ -133,7 +133,6 @@ public:
     LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostQuitMessage(int32_t exitCode) override;
-    LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
     void UpdateWindow(HWND window) override;
     HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;

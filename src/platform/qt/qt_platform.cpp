@@ -299,19 +299,6 @@ void QtPlatform::PostQuitMessage(int32_t exitCode) {
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
-LRESULT QtPlatform::DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
-    switch (message) {
-        case WM_CLOSE: DestroyWindow(window); return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(window, paint);
-            EndPaint(window, paint);
-            return 0;
-        }
-        default: return 0;
-    }
-}
-
 BOOL QtPlatform::InvalidateRect(HWND window, const RECT*, BOOL erase) {
     WindowRecord* record = find(window);
     if (record == nullptr) return FALSE;

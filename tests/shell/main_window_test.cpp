@@ -15,7 +15,18 @@
 namespace zd::test {
 namespace {
 
-using MainWindowTest = ShellTest;
+class MainWindowTest : public ShellTest {
+protected:
+    // The editor started, the small map opened through File > Open and its first brush selected.
+    void openSmallMapWithItsBrushSelected() {
+        const std::string path = writeFile("small.map", kSmallMap);
+        start();
+        platform.openFileAnswers.push_back(path);
+        command(IDM_OPEN);
+        appendSelectionItem(editor.document);
+        editor.document.selection[0].kind = KindBrush;
+    }
+};
 
 constexpr ColorRef kRed = 0x0000FF;
 
@@ -84,12 +95,7 @@ TEST_F(MainWindowTest, PaintDrawsTheSceneIntoThePaintContextAndDeselectsTheTable
 }
 
 TEST_F(MainWindowTest, PaintDrawsTheSameAsDrawSceneThroughViewZero) {
-    const std::string path = writeFile("small.map", kSmallMap);
-    start();
-    platform.openFileAnswers.push_back(path);
-    command(IDM_OPEN);
-    appendSelectionItem(editor.document);
-    editor.document.selection[0].kind = KindBrush;
+    openSmallMapWithItsBrushSelected();
     viewDevice.clear();
     platform.InvalidateRect(editor.mainWindow, nullptr, FALSE);
     platform.deliverPaints();
@@ -110,12 +116,7 @@ TEST_F(MainWindowTest, PaintDrawsTheSameAsDrawSceneThroughViewZero) {
 }
 
 TEST_F(MainWindowTest, DrawingOutsidePaintTakesAndGivesBackTheWindowContext) {
-    const std::string path = writeFile("small.map", kSmallMap);
-    start();
-    platform.openFileAnswers.push_back(path);
-    command(IDM_OPEN);
-    appendSelectionItem(editor.document);
-    editor.document.selection[0].kind = KindBrush;
+    openSmallMapWithItsBrushSelected();
     platform.deliverPaints();
     viewDevice.clear();
     const auto paintsBefore = platform.paints.size();

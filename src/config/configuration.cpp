@@ -1,9 +1,15 @@
 #include "config/configuration.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
-#include <cstdio>
+#include <iostream>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -35,16 +41,39 @@ struct TokenStream {
     }
 };
 
-// C stdio rather than a stream: a stream throws when the path names a folder, which an include may well do,
-// while fread just reports that nothing could be read.
-bool readWholeFile(const std::string& path, std::string& text) {
-    std::FILE* const file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-    return true;
+// The largest file read as configuration; anything longer is no configuration a person wrote.
+constexpr long long kLongestConfigFile = 16LL * 1024 * 1024;
+
+enum class FileRead { Read, Unopened, NotRegular, TooLong };
+
+// Opened without blocking and checked before reading: a FIFO would block the start, and a device such as
+// /dev/zero would be read without end. Only regular files of at most kLongestConfigFile bytes are read.
+FileRead readWholeFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::Unopened;
+    struct stat info {};
+    FileRead outcome = FileRead::Read;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        outcome = FileRead::NotRegular;
+    } else if (info.st_size > kLongestConfigFile) {
+        outcome = FileRead::TooLong;
+    } else {
+        char buffer[4096];
+        while (true) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            // A file that grows while it is read is held to the same limit.
+            if (static_cast<long long>(text.size()) > kLongestConfigFile) {
+                text.clear();
+                outcome = FileRead::TooLong;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return outcome;
 }
 
 void readEntityBox(TokenStream& stream) {
@@ -66,11 +95,28 @@ void readEntityBox(TokenStream& stream) {
     for (const Edge& edge : edges) appendElement(box.edges, box.edgeCount, edge);
 }
 
-// `chain` holds the files being read, outermost first, so that a file including itself (directly or
-// through others) stops instead of recursing without end.
-void readConfigFileOnChain(const std::string& path, std::vector<std::filesystem::path>& chain) {
+// The state of one reading of the configuration. `chain` holds the files being read, outermost first, so that
+// a file including itself (directly or through others) stops instead of recursing without end; `skipped`
+// holds the files already reported as skipped, so each is reported once.
+struct ConfigReading {
+    std::vector<std::filesystem::path> chain;
+    std::set<std::string> skipped;
+};
+
+void reportSkipped(ConfigReading& reading, const std::string& path, const char* why) {
+    if (!reading.skipped.insert(path).second) return;
+    std::cerr << "zd.cfg: skipped \"" << path << "\": " << why << '\n';
+}
+
+void readConfigFileOnChain(const std::string& path, ConfigReading& reading) {
+    std::vector<std::filesystem::path>& chain = reading.chain;
     TokenStream stream;
-    if (!readWholeFile(path, stream.text)) return;
+    switch (readWholeFile(path, stream.text)) {
+        case FileRead::Read: break;
+        case FileRead::Unopened: return;
+        case FileRead::NotRegular: reportSkipped(reading, path, "not a regular file"); return;
+        case FileRead::TooLong: reportSkipped(reading, path, "longer than 16 MB"); return;
+    }
     std::error_code error;
     std::filesystem::path identity = std::filesystem::canonical(path, error);
     if (error) identity = std::filesystem::absolute(path, error).lexically_normal();
@@ -84,7 +130,7 @@ void readConfigFileOnChain(const std::string& path, std::vector<std::filesystem:
         // read; a keyword's last argument may still end the file.
         if (!stream.readWord(token) || stream.atEnd()) break;
         if (token == "include") {
-            if (stream.readWord(argument) && chain.size() <= kMaxIncludeDepth) readConfigFileOnChain(argument, chain);
+            if (stream.readWord(argument) && chain.size() <= kMaxIncludeDepth) readConfigFileOnChain(argument, reading);
         } else if (token == "entbox") {
             readEntityBox(stream);
         } else if (token == "texwadbasedir") {
@@ -106,8 +152,8 @@ void readConfigFileOnChain(const std::string& path, std::vector<std::filesystem:
 void resetConfiguration() { configuration = Configuration{}; }
 
 void readConfigFile(const std::string& path) {
-    std::vector<std::filesystem::path> chain;
-    readConfigFileOnChain(path, chain);
+    ConfigReading reading;
+    readConfigFileOnChain(path, reading);
 }
 
 }  // namespace zd

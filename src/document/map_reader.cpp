@@ -166,20 +166,29 @@ Plane parsePlaneLine(const char* text, int32_t length) {
 MapDocument parseMapText(const char* text, int32_t length) { return MapScanner(text, length).run(); }
 
 FileResult readMapFile(const std::string& path, MapDocument& document) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO is refused below instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure("cannot open", path, errno);
 
     std::string text;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        if (info.st_size > kLongestFile) {
-            ::close(fd);
-            return FileResult{false, "cannot open \"" + path + "\": the file is " + std::to_string(info.st_size) +
-                                         " bytes long, and maps of at most " + std::to_string(kLongestFile) +
-                                         " bytes can be read"};
-        }
-        text.reserve(static_cast<size_t>(info.st_size) + 2);
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failure("cannot open", path, error);
     }
+    // A device, FIFO or folder is refused at once: /dev/zero would be read until memory runs out.
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return FileResult{false, "cannot open \"" + path + "\": it is not a regular file"};
+    }
+    if (info.st_size > kLongestFile) {
+        ::close(fd);
+        return FileResult{false, "cannot open \"" + path + "\": the file is " + std::to_string(info.st_size) +
+                                     " bytes long, and maps of at most " + std::to_string(kLongestFile) +
+                                     " bytes can be read"};
+    }
+    text.reserve(static_cast<size_t>(info.st_size) + 2);
 
     // Read to the end rather than trusting the size, which a file that changes meanwhile would make wrong.
     char chunk[1 << 16];

@@ -136,6 +136,23 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// The file a save through `path` writes: `path` itself, or the name at the end of its chain of symbolic links,
+// followed one link at a time so that a link to a file that does not exist yet (a dangling link) is kept and
+// the file it names is made. A loop or a link that cannot be read leaves the path as given.
+std::string linkTarget(const std::string& path) {
+    constexpr int kMostLinks = 40;  // the kernel's own limit on a chain of links
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+        if (ec) return path;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return path;
+}
+
 }  // namespace
 
 std::string formatMapText(const MapDocument& document) {
@@ -168,13 +185,7 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
     };
 
     // Saving through a symbolic link replaces the file it points to and keeps the link.
-    std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        std::error_code ec;
-        const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-        if (!ec) target = resolved.string();
-    }
+    const std::string target = linkTarget(path);
 
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

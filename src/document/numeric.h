@@ -16,4 +16,10 @@ inline int32_t truncToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
+// Whether a coordinate can be stored by a move: finite and within the 32-bit range that origins and the
+// truncations of a brush's corner use, so that what a move stores reads back and truncates unchanged.
+inline bool isStorableCoordinate(double value) {
+    return std::isfinite(value) && value >= -2147483648.0 && value <= 2147483647.0;
+}
+
 }  // namespace zd

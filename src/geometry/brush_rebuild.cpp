@@ -1,6 +1,9 @@
 #include "geometry/brush_rebuild.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,9 +20,175 @@ constexpr double kMinsStart = 200000.0;
 // the face's polygon: once both have grown to the largest polygon seen, clipping allocates nothing.
 thread_local std::vector<Vec3> clipScratch;
 
-bool sameEdge(const Edge& edge, Vec3 start, Vec3 end) {
-    return (edge.start == start && edge.end == end) || (edge.start == end && edge.end == start);
+// Planes that clip the faces of a brush: each distinct equation once. A plane whose normal and distance
+// equal those of an earlier plane of the brush cuts nothing the earlier one did not, so clipping by it again
+// is skipped; without that, a file of thousands of copies of one plane line takes hours to read.
+struct Clippers {
+    std::vector<int32_t> first;   // the first plane of each distinct equation, in plane order
+    std::vector<int32_t> second;  // per equation, its second plane, or -1
+    std::vector<int32_t> classOf; // per plane, the index of its equation in `first`, or -1 when invalid
+};
+
+thread_local Clippers clipperScratch;
+
+// A brush of a few dozen planes is searched linearly, which allocates nothing during a drag; only larger ones,
+// which no real map holds, use a hash table.
+constexpr std::size_t kLinearSearchLimit = 64;
+
+// The most distinct planes that clip a face. Clipping costs the number of faces times the number of
+// clippers times the polygon's size, so without a limit a crafted brush of a hundred thousand distinct planes
+// would take hours; the brushes of real maps have at most about thirty planes. The faces of a brush beyond the limit are clipped by the first ones only and the
+// brush is marked broken, so it shows in the warning colour; its planes are all kept and saved.
+constexpr std::size_t kMostClippers = 64;
+
+std::uint64_t mixBits(std::uint64_t bits) {
+    bits ^= bits >> 33;
+    bits *= 0xff51afd7ed558ccdULL;
+    bits ^= bits >> 33;
+    bits *= 0xc4ceb9fe1a85ec53ULL;
+    bits ^= bits >> 33;
+    return bits;
 }
+
+// Hash of a coordinate that agrees with ==: 0.0 and -0.0 hash alike.
+std::uint64_t hashOf(double value) {
+    if (value == 0.0) value = 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return mixBits(bits);
+}
+
+std::uint64_t hashOf(Vec3 v) {
+    return mixBits(mixBits(hashOf(v.x) ^ (hashOf(v.y) + 0x9e3779b97f4a7c15ULL)) ^ hashOf(v.z));
+}
+
+bool hasNaN(Vec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+bool sameEquation(const Plane& a, const Plane& b) { return a.normal == b.normal && a.distance == b.distance; }
+
+struct EquationHash {
+    const std::vector<Plane>* planes;
+    std::size_t operator()(int32_t i) const {
+        const Plane& plane = (*planes)[static_cast<std::size_t>(i)];
+        return static_cast<std::size_t>(mixBits(hashOf(plane.normal) ^ hashOf(plane.distance)));
+    }
+};
+
+struct EquationEqual {
+    const std::vector<Plane>* planes;
+    bool operator()(int32_t a, int32_t b) const {
+        return sameEquation((*planes)[static_cast<std::size_t>(a)], (*planes)[static_cast<std::size_t>(b)]);
+    }
+};
+
+// Sorts the valid planes of the brush into distinct equations. A NaN never equals anything, so a plane with
+// one is an equation of its own, as the comparison of its coordinates would have it.
+void findClippers(const std::vector<Plane>& planes, Clippers& clippers) {
+    clippers.first.clear();
+    clippers.second.clear();
+    clippers.classOf.assign(planes.size(), -1);
+    std::unordered_set<int32_t, EquationHash, EquationEqual> known(0, EquationHash{&planes},
+                                                                   EquationEqual{&planes});
+    bool hashed = false;
+    for (std::size_t q = 0; q < planes.size(); ++q) {
+        const Plane& plane = planes[q];
+        if (plane.invalid != 0) continue;
+        const int32_t index = static_cast<int32_t>(q);
+        int32_t found = -1;
+        if (!hasNaN(plane.normal) && !std::isnan(plane.distance)) {
+            if (clippers.first.size() < kLinearSearchLimit) {
+                for (std::size_t c = 0; c < clippers.first.size() && found < 0; ++c)
+                    if (sameEquation(planes[static_cast<std::size_t>(clippers.first[c])], plane))
+                        found = static_cast<int32_t>(c);
+            } else {
+                if (!hashed) {
+                    hashed = true;
+                    for (const int32_t f : clippers.first)
+                        if (!hasNaN(planes[static_cast<std::size_t>(f)].normal) &&
+                            !std::isnan(planes[static_cast<std::size_t>(f)].distance))
+                            known.insert(f);
+                }
+                const auto hit = known.find(index);
+                if (hit != known.end()) found = clippers.classOf[static_cast<std::size_t>(*hit)];
+            }
+        }
+        if (found >= 0) {
+            clippers.classOf[q] = found;
+            if (clippers.second[static_cast<std::size_t>(found)] < 0) clippers.second[static_cast<std::size_t>(found)] = index;
+            continue;
+        }
+        clippers.classOf[q] = static_cast<int32_t>(clippers.first.size());
+        clippers.first.push_back(index);
+        clippers.second.push_back(-1);
+        if (hashed && !hasNaN(plane.normal) && !std::isnan(plane.distance)) known.insert(index);
+    }
+}
+
+// The edge table's look-up: a linear search for the few dozen edges of a real brush, an open-addressing hash
+// table of edge indices once a brush has more.
+class EdgeIndex {
+public:
+    // Whether the side equals a stored edge in either direction, comparing all six coordinates exactly.
+    bool contains(const std::vector<Edge>& edges, Vec3 start, Vec3 end) {
+        if (edges.size() < kLinearSearchLimit)
+            return std::any_of(edges.begin(), edges.end(),
+                               [&](const Edge& edge) { return sameEdge(edge, start, end); });
+        // A NaN never equals anything, so such a side is always new.
+        if (hasNaN(start) || hasNaN(end)) return false;
+        if (slots_.empty()) {
+            grow(edges, 4 * edges.size());
+        }
+        const std::uint64_t hash = sideHash(start, end);
+        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            const Slot& entry = slots_[slot];
+            if (entry.index < 0) return false;
+            if (entry.hash == hash && sameEdge(edges[static_cast<std::size_t>(entry.index)], start, end)) return true;
+        }
+    }
+
+    // Called after an edge was appended.
+    void added(const std::vector<Edge>& edges) {
+        if (slots_.empty()) return;
+        if (2 * (used_ + 1) > slots_.size()) grow(edges, 2 * slots_.size());
+        else place(edges, edges.size() - 1);
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        int32_t index = -1;
+    };
+
+    static bool sameEdge(const Edge& edge, Vec3 start, Vec3 end) {
+        return (edge.start == start && edge.end == end) || (edge.start == end && edge.end == start);
+    }
+
+    // A sum, so that both directions of a side hash alike.
+    static std::uint64_t sideHash(Vec3 start, Vec3 end) { return hashOf(start) + hashOf(end); }
+
+    void grow(const std::vector<Edge>& edges, std::size_t least) {
+        std::size_t size = 64;
+        while (size < least) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        used_ = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) place(edges, i);
+    }
+
+    void place(const std::vector<Edge>& edges, std::size_t i) {
+        const Edge& edge = edges[i];
+        if (hasNaN(edge.start) || hasNaN(edge.end)) return;
+        const std::uint64_t hash = sideHash(edge.start, edge.end);
+        std::size_t slot = hash & mask_;
+        while (slots_[slot].index >= 0) slot = (slot + 1) & mask_;
+        slots_[slot] = Slot{hash, static_cast<int32_t>(i)};
+        ++used_;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+};
 
 void setPolygonCount(Plane& plane) { plane.polygonCount = static_cast<int32_t>(plane.polygon.size()); }
 
@@ -50,11 +219,10 @@ bool clipPolygon(Plane& face, const Plane& clipper) {
     return true;
 }
 
-}  // namespace
-
-void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
-    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
-    Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
+// Builds one face's polygon, clipped by every other plane of the brush in plane order, each distinct
+// equation once: a plane of the face's own equation clips it where the first such plane other than the face
+// stands.
+void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers) {
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
     if (face.invalid != 0) {
         face.center = face.points[0];
@@ -77,14 +245,41 @@ void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brus
     face.polygon[2] = o + bigR - bigU;
     face.polygon[3] = o - bigR - bigU;
     setPolygonCount(face);
-    for (std::size_t q = 0; q < brush.planes.size(); ++q) {
-        if (q == static_cast<std::size_t>(planeIndex)) continue;
-        const Plane& clipper = brush.planes[q];
-        if (clipper.invalid != 0) continue;
+
+    const std::size_t count = std::min(clippers.first.size(), kMostClippers);
+    const auto clipBy = [&](int32_t q) {
+        const Plane& clipper = brush.planes[static_cast<std::size_t>(q)];
+        // A face marked invalid by an earlier face step of this rebuild no longer clips.
+        if (clipper.invalid != 0) return;
         if (!clipPolygon(face, clipper)) brush.broken = 1;
+    };
+    // When the face is the first plane of its equation, a copy of it clips at the copy's place.
+    const int32_t own = clippers.classOf[static_cast<std::size_t>(planeIndex)];
+    int32_t pending = -1;
+    if (own >= 0 && static_cast<std::size_t>(own) < count &&
+        clippers.first[static_cast<std::size_t>(own)] == planeIndex)
+        pending = clippers.second[static_cast<std::size_t>(own)];
+    for (std::size_t c = 0; c < count; ++c) {
+        const int32_t q = clippers.first[c];
+        if (pending >= 0 && pending < q) {
+            clipBy(pending);
+            pending = -1;
+        }
+        if (q != planeIndex) clipBy(q);
     }
+    if (pending >= 0) clipBy(pending);
+    if (clippers.first.size() > kMostClippers) brush.broken = 1;
     computeAxisNormal(face);
     computeCenter(face);
+}
+
+}  // namespace
+
+void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
+    Brush& brush = document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+    Clippers clippers;
+    findClippers(brush.planes, clippers);
+    buildFacePolygon(brush, planeIndex, clippers);
 }
 
 void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
@@ -97,9 +292,12 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     brush.edges.clear();
     brush.edgeCount = 0;
     for (Plane& plane : brush.planes) computePlaneEquation(plane);
+    Clippers& clippers = clipperScratch;
+    findClippers(brush.planes, clippers);
+    EdgeIndex edgeIndex;
     const int32_t planeCount = static_cast<int32_t>(brush.planes.size());
     for (int32_t i = 0; i < planeCount; ++i) {
-        computeFacePolygon(document, entityIndex, brushIndex, i);
+        buildFacePolygon(brush, i, clippers);
         const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
         const std::size_t count = static_cast<std::size_t>(std::max(plane.polygonCount, 0));
         const std::size_t n = std::min(count, plane.polygon.size());
@@ -107,9 +305,10 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
             const Vec3 start = plane.polygon[j];
             const Vec3 end = plane.polygon[(j + 1) % n];
             appendElement(brush.vertices, brush.vertexCount, start);
-            const bool known = std::any_of(brush.edges.begin(), brush.edges.end(),
-                                           [&](const Edge& edge) { return sameEdge(edge, start, end); });
-            if (!known) appendElement(brush.edges, brush.edgeCount, Edge{start, end});
+            if (!edgeIndex.contains(brush.edges, start, end)) {
+                appendElement(brush.edges, brush.edgeCount, Edge{start, end});
+                edgeIndex.added(brush.edges);
+            }
         }
     }
     if (!brush.vertices.empty()) {

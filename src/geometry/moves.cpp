@@ -19,6 +19,10 @@ Vec3 translated(Vec3 point, Vec3 from, Vec3 to) {
     return relative + to;
 }
 
+bool isStorable(Vec3 point) {
+    return isStorableCoordinate(point.x) && isStorableCoordinate(point.y) && isStorableCoordinate(point.z);
+}
+
 void appendInteger(std::string& text, int32_t value) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -30,7 +34,7 @@ void appendInteger(std::string& text, int32_t value) {
 void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, double y, double z) {
     if (!hasEntity(document, entityIndex)) return;
     std::string* value = findKeyValue(document, entityIndex, "origin");
-    if (value == nullptr) return;
+    if (value == nullptr || !isStorable(Vec3{x, y, z})) return;
     document.entities[entityIndex].origin = Vec3{x, y, z};
     // Formatted without the C locale: the application sets the locale from the environment.
     std::string text;
@@ -47,6 +51,10 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     const Vec3 from = brush.mins;
     const Vec3 to{x, y, z};
+    if (!isStorable(to)) return;
+    for (const Plane& plane : brush.planes)
+        for (const Vec3& point : plane.points)
+            if (!isStorable(translated(point, from, to))) return;
     for (Plane& plane : brush.planes) {
         for (Vec3& point : plane.points) point = translated(point, from, to);
         for (Vec3& point : plane.polygon) point = translated(point, from, to);
@@ -66,6 +74,9 @@ void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
     Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
     const Vec3 to{x, y, z};
+    if (!isStorable(to)) return;
+    for (const Vec3& point : plane.points)
+        if (!isStorable(translated(point, plane.dragAnchor, to))) return;
     for (Vec3& point : plane.points) point = translated(point, plane.dragAnchor, to);
     plane.dragAnchor = to;
     rebuildBrush(document, entityIndex, brushIndex);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The three absolute moves of the editor: each puts an object's reference point on a target, so calling one
-// again with the same target changes nothing more.
+// again with the same target changes nothing more. A move that would store a coordinate that is not finite or
+// lies beyond the 32-bit range changes nothing.
 
 #include <cstdint>
 

@@ -93,7 +93,9 @@ void moveSelection(MapDocument& document, const View& view, double tu, double tv
                             target.z);
                 break;
             case KindPoint:
-                if (!namesPoint(document, item)) break;
+                if (!namesPoint(document, item) || !isStorableCoordinate(target.x) ||
+                    !isStorableCoordinate(target.y) || !isStorableCoordinate(target.z))
+                    break;
                 document.entities[item.entityIndex]
                     .brushes[item.brushIndex]
                     .planes[item.planeIndex]

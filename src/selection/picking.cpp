@@ -97,6 +97,11 @@ SelectionItem makeItem(int32_t kind, int32_t entityIndex, int32_t brushIndex = 0
 
 void stepPlanes(MapDocument& document, int32_t step) {
     if (document.selectionCount == 1 && document.selection[0].kind == KindBrush) {
+        // A brush without faces has no face to step to.
+        const SelectionItem& only = document.selection[0];
+        if (!hasBrush(document, only.entityIndex, only.brushIndex) ||
+            document.entities[only.entityIndex].brushes[only.brushIndex].planeCount <= 0)
+            return;
         document.selection[0].kind = KindPlane;
         document.selection[0].planeIndex = 0;
         return;
@@ -105,6 +110,7 @@ void stepPlanes(MapDocument& document, int32_t step) {
         SelectionItem& item = document.selection[i];
         if (item.kind != KindPlane || !hasBrush(document, item.entityIndex, item.brushIndex)) continue;
         const int32_t planeCount = document.entities[item.entityIndex].brushes[item.brushIndex].planeCount;
+        if (planeCount <= 0) continue;
         item.planeIndex += step;
         if (step < 0 && item.planeIndex < 0) item.planeIndex = planeCount - 1;
         if (step > 0 && item.planeIndex > planeCount - 1) item.planeIndex = 0;

@@ -136,6 +136,9 @@ bool unprojectPoint(Vec3 q, const View& view, Vec3& out) {
         default:
             return false;
     }
+    // A divisor that overflowed to infinity (the exponential kind far from the eye) gives an infinite or NaN
+    // point: such a point is as unreachable as one behind the eye.
+    if (!std::isfinite(u) || !std::isfinite(v)) return false;
     out = Vec3{u, v, w};
     return true;
 }

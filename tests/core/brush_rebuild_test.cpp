@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "document/map_reader.h"
 #include "test_maps.h"
@@ -425,6 +427,114 @@ TEST(BrushRebuild, RealMapBrushesGiveClosedConvexFaces) {
         }
     }
     EXPECT_EQ(brushes, 1257);
+}
+
+MapDocument oneBrush(const std::string& lines) {
+    const std::string text = "{\n{\n" + lines + "}\n}\n";
+    return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+}
+
+// A prism around the z axis, 64 high, with `sides` upright faces and the two caps last.
+std::string prismLines(int sides) {
+    std::string lines;
+    for (int k = 0; k < sides; ++k) {
+        const double a = 2 * M_PI * k / sides;
+        const double x = 2048 * std::cos(a), y = 2048 * std::sin(a);
+        const double tx = -std::sin(a) * 64, ty = std::cos(a) * 64;
+        char line[200];
+        std::snprintf(line, sizeof line, "( %.6f %.6f 0 ) ( %.6f %.6f 64 ) ( %.6f %.6f 0 ) a 0 0 0 1 1\n", x, y,
+                      x, y, x + tx, y + ty);
+        lines += line;
+    }
+    return lines + "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a 0 0 0 1 1\n( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) a 0 0 0 1 1\n";
+}
+
+TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {
+    // Each copy of the top face gets the top face's polygon; the brush is no different otherwise.
+    const std::string cube =
+        "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) a 0 0 0 1 1\n( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) a 0 0 0 1 1\n"
+        "( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) a 0 0 0 1 1\n( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) a 0 0 0 1 1\n"
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a 0 0 0 1 1\n";
+    const std::string top = "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) a 0 0 0 1 1\n";
+    const MapDocument plain = oneBrush(cube + top);
+    const MapDocument copied = oneBrush(top + cube + top + top);
+    const Brush& p = plain.entities[0].brushes[0];
+    const Brush& c = copied.entities[0].brushes[0];
+    ASSERT_EQ(c.planeCount, 8);
+    EXPECT_EQ(c.broken, 0);
+    EXPECT_EQ(c.edgeCount, 12);
+    EXPECT_EQ(c.mins, (Vec3{0, 0, 0}));
+    for (int32_t copy : {0, 6, 7}) EXPECT_EQ(c.planes[copy].polygon, p.planes[5].polygon) << "copy " << copy;
+    for (int32_t side = 0; side < 5; ++side) EXPECT_EQ(c.planes[side + 1].polygon, p.planes[side].polygon);
+}
+
+TEST(BrushRebuild, ManyEdgesAreSharedExactlyAsAFewAre) {
+    // A prism of 40 sides has 120 edges, past the count at which edges are looked up by hashing: the
+    // shared sides must still count once, as the plain search over every pair of sides counts them.
+    const int sides = 40;
+    const std::string lines = prismLines(sides);
+    const MapDocument document = oneBrush(lines);
+    const Brush& brush = document.entities[0].brushes[0];
+    ASSERT_EQ(brush.planeCount, sides + 2);
+    EXPECT_EQ(brush.broken, 0);
+    // Compare with the plain search over every pair of sides.
+    int32_t distinct = 0;
+    for (int32_t i = 0; i < brush.planeCount; ++i) {
+        const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
+        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
+            const Vec3 start = plane.polygon[j], end = plane.polygon[(j + 1) % plane.polygon.size()];
+            bool earlier = false;
+            for (int32_t e = 0; e < i && !earlier; ++e) {
+                const auto& other = brush.planes[static_cast<std::size_t>(e)].polygon;
+                for (std::size_t m = 0; m < other.size() && !earlier; ++m) {
+                    const Vec3 s2 = other[m], e2 = other[(m + 1) % other.size()];
+                    earlier = (s2 == start && e2 == end) || (s2 == end && e2 == start);
+                }
+            }
+            for (std::size_t m = 0; m < j && !earlier; ++m)
+                earlier = (plane.polygon[m] == start && plane.polygon[(m + 1) % plane.polygon.size()] == end) ||
+                          (plane.polygon[m] == end && plane.polygon[(m + 1) % plane.polygon.size()] == start);
+            if (!earlier) ++distinct;
+        }
+    }
+    EXPECT_EQ(brush.edgeCount, distinct);
+    EXPECT_GE(brush.edgeCount, 3 * sides);
+}
+
+TEST(BrushRebuild, ThousandsOfPlanesInOneBrushAreRebuiltInLinearTime) {
+    // 20 000 empty plane lines are 20 000 copies of the default plane; every face is that plane's square.
+    std::string copies;
+    for (int i = 0; i < 20000; ++i) copies += "(\n";
+    const MapDocument same = oneBrush(copies);
+    const Brush& brush = same.entities[0].brushes[0];
+    ASSERT_EQ(brush.planeCount, 20000);
+    EXPECT_EQ(brush.broken, 0);
+    EXPECT_EQ(brush.edgeCount, 4);
+    for (const Plane& plane : brush.planes) ASSERT_EQ(plane.polygon, brush.planes[0].polygon);
+
+    // A line that gives only its first point's x keeps the other two points of the default plane: 20 000
+    // copies of the plane z = 0, each face its own square around its first point.
+    std::string squares;
+    for (int i = 2; i < 20002; ++i) squares += "(" + std::to_string(i) + "\n";
+    const MapDocument flatDocument = oneBrush(squares);
+    const Brush& flat = flatDocument.entities[0].brushes[0];
+    EXPECT_EQ(flat.broken, 0);
+    EXPECT_EQ(flat.edgeCount, 4 * 20000);
+
+    // 20 000 distinct planes through one line: more than the faces are clipped by, so the brush is marked
+    // broken, and every face still has a polygon.
+    std::string distinct;
+    for (int i = 2; i < 20002; ++i) distinct += "(0 0 " + std::to_string(i) + "\n";
+    const MapDocument many = oneBrush(distinct);
+    const Brush& fan = many.entities[0].brushes[0];
+    ASSERT_EQ(fan.planeCount, 20000);
+    EXPECT_EQ(fan.broken, 1);
+    for (const Plane& plane : fan.planes) ASSERT_GE(plane.polygonCount, 3);
+
+    // Up to 64 distinct planes, twice the most a brush of the real maps has, a face is clipped by all of them:
+    // a prism of 62 sides and two caps is sound, one more side makes it too many.
+    EXPECT_EQ(oneBrush(prismLines(62)).entities[0].brushes[0].broken, 0);
+    EXPECT_EQ(oneBrush(prismLines(63)).entities[0].brushes[0].broken, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "config/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,34 @@ TEST_F(ConfigFile, OverLongIncludePathIsUsedWhole) {
     write("zd.cfg", "include " + name + "\n");
     readConfigFile("zd.cfg");
     EXPECT_EQ(configuration.colorEntityModels, 9);
+}
+
+TEST_F(ConfigFile, OnlyRegularFilesOfAtMost16MBAreIncludedAndEachSkipIsSaidOnce) {
+    ASSERT_EQ(::mkfifo("pipe.cfg", 0600), 0);
+    write("large.cfg", "entbox large 0 0 0 0 1 1 1\n");
+    fs::resize_file(folder_ / "large.cfg", 16 * 1024 * 1024 + 1);
+    write("other.cfg", "entbox other 0 0 0 0 1 1 1\n");
+    // A FIFO would block the start for good and /dev/zero would be read until memory runs out.
+    write("zd.cfg",
+          "include pipe.cfg\ninclude /dev/zero\ninclude large.cfg\ninclude pipe.cfg\ninclude other.cfg\n"
+          "colorentmodels 2\n");
+    ::testing::internal::CaptureStderr();
+    readConfigFile("zd.cfg");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(classNames(), std::vector<std::string>{"other"});
+    EXPECT_EQ(configuration.colorEntityModels, 2);
+    EXPECT_EQ(said,
+              "zd.cfg: skipped \"pipe.cfg\": not a regular file\n"
+              "zd.cfg: skipped \"/dev/zero\": not a regular file\n"
+              "zd.cfg: skipped \"large.cfg\": longer than 16 MB\n");
+
+    // A file of exactly 16 MB is still read.
+    resetConfiguration();
+    write("large.cfg", "entbox large 0 0 0 0 1 1 1\n");
+    fs::resize_file(folder_ / "large.cfg", 16 * 1024 * 1024);
+    write("zd.cfg", "include large.cfg\ncolorentmodels 2\n");
+    readConfigFile("zd.cfg");
+    EXPECT_EQ(classNames(), std::vector<std::string>{"large"});
 }
 
 }  // namespace

@@ -226,5 +226,55 @@ TEST(MoveSelection, ADefiningPointMovesAloneAndTheBrushIsRebuilt) {
     EXPECT_GT(face.normal.z, 0.0);
 }
 
+TEST(DragSelection, NothingMovesWhereTheExponentialUnprojectionOverflows) {
+    // At a fall-off of 1.005 the divisor pow(1.005, eye depth - w) is infinite for a depth 150000 units below
+    // the eye: the unprojected point would be infinite, or NaN where the offset is 0.
+    for (int32_t grid : {0, 16}) {
+        MapDocument document = newDocument();
+        addCube(document, 0, {0, 0, -150000});
+        const int32_t light = addEntity(document, {{"classname", "light"}, {"origin", "0 0 -150000"}});
+        setSelection(document, {item(KindBrush, 0, 0), item(KindEntity, light), item(KindPlane, 0, 0, 1),
+                                item(KindPoint, 0, 0, 2, 0)});
+        View view = viewAt(4, 3, 1.0, grid);
+        view.perspectiveBase = 1.005;
+        beginMove(document);
+        // A move by nothing brings the derived data up to date, so only a real move changes the snapshot.
+        moveSelection(document, view, 0, 0, 0);
+        const Snapshot start = snapshot(document);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, -1}, std::pair{1, 1}}) {
+            dragSelection(document, view, dx, dy);
+            EXPECT_EQ(snapshot(document), start) << "grid " << grid << ", offset " << dx << " " << dy;
+        }
+    }
+}
+
+TEST(MoveSelection, ATargetThatCannotBeStoredMovesNothing) {
+    const double huge = 3e9;  // beyond the 32-bit range of origins and truncated corners
+    const double cases[] = {INFINITY, -INFINITY, NAN, huge, -huge};
+    for (double offset : cases) {
+        MapDocument document = newDocument();
+        addCube(document, 0);
+        const int32_t light = addEntity(document, {{"classname", "light"}, {"origin", "8 8 8"}});
+        setSelection(document, {item(KindBrush, 0, 0), item(KindEntity, light), item(KindPlane, 0, 0, 1),
+                                item(KindPoint, 0, 0, 2, 0)});
+        beginMove(document);
+        moveSelection(document, viewAt(1, 3), 0, 0, 0);
+        const Snapshot start = snapshot(document);
+        moveSelection(document, viewAt(1, 3), offset, 0, 0);
+        EXPECT_EQ(snapshot(document), start) << "offset " << offset;
+    }
+    // A brush whose far side would leave the range stays too, though its corner would not.
+    MapDocument document = newDocument();
+    addCube(document, 0);
+    setSelection(document, {item(KindBrush, 0, 0)});
+    beginMove(document);
+    moveSelection(document, viewAt(1, 3), 0, 0, 0);
+    const Snapshot start = snapshot(document);
+    moveSelection(document, viewAt(1, 3), 2147483647.0 - 32, 0, 0);
+    EXPECT_EQ(snapshot(document), start);
+    moveSelection(document, viewAt(1, 3), 2147483647.0 - 64, 0, 0);
+    EXPECT_EQ(document.entities[0].brushes[0].mins, (Vec3{2147483647.0 - 64, 0, 0}));
+}
+
 }  // namespace
 }  // namespace zd

@@ -1,6 +1,7 @@
 #include "document/map_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -351,6 +352,8 @@ TEST_F(MapFileRead, UnreadableFileLeavesTheDocumentAndSaysWhy) {
         std::ofstream(tooLong, std::ios::binary).put('{');
         fs::resize_file(tooLong, static_cast<std::uintmax_t>(kIntMax));
     }
+    const fs::path fifo = folder_ / "pipe.map";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     struct Case {
         const char* name;
         std::string path;
@@ -358,7 +361,10 @@ TEST_F(MapFileRead, UnreadableFileLeavesTheDocumentAndSaysWhy) {
     };
     const Case cases[] = {
         {"missing file", (folder_ / "missing.map").string(), std::strerror(ENOENT)},
-        {"a folder", folder_.string(), std::strerror(EISDIR)},
+        {"a folder", folder_.string(), "not a regular file"},
+        // Refused at once: a FIFO would wait for a writer, and /dev/zero would be read until memory runs out.
+        {"a FIFO", fifo.string(), "not a regular file"},
+        {"a device", "/dev/zero", "not a regular file"},
         {"longer than the scan can count", tooLong.string(), "2147483647 bytes"},
     };
     for (const Case& c : cases) {

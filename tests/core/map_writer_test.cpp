@@ -270,6 +270,25 @@ TEST_F(MapFileWrite, CreatesANewFileAndWritesThroughASymbolicLink) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"link.map", "real.map"}));
 }
 
+TEST_F(MapFileWrite, WritesTheFileADanglingLinkNamesAndKeepsTheLink) {
+    // One link by an absolute path, one by a relative path through a second link.
+    fs::create_directory(folder_ / "sub");
+    const fs::path absoluteLink = folder_ / "absolute.map";
+    fs::create_symlink(folder_ / "sub" / "first.map", absoluteLink);
+    fs::create_symlink("sub/second.map", folder_ / "inner.map");
+    const fs::path chainLink = folder_ / "chain.map";
+    fs::create_symlink("inner.map", chainLink);
+
+    for (const fs::path& link : {absoluteLink, chainLink}) {
+        const FileResult saved = writeMapFile(newDocument(), link.string());
+        ASSERT_TRUE(saved.ok) << link << ": " << saved.error;
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    }
+    EXPECT_EQ(readFile(folder_ / "sub" / "first.map"), formatMapText(newDocument()));
+    EXPECT_EQ(readFile(folder_ / "sub" / "second.map"), formatMapText(newDocument()));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"absolute.map", "chain.map", "inner.map", "sub"}));
+}
+
 TEST_F(MapFileWrite, FolderThatIsAFileIsReportedWithThePathAndTheReason) {
     const fs::path plain = folder_ / "plain";
     writeFile(plain, "not a folder");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <vector>
 
@@ -22,8 +24,7 @@ TEST(SetEntityOrigin, WritesWholeNumbersAndKeepsTheExactPositionUntilTheNextRefr
     const Case cases[] = {
         {{10.9, -3.5, 0.2}, "10 -3 0"},
         {{-0.9, 64, -1024}, "0 64 -1024"},
-        // Far-off targets saturate instead of wrapping.
-        {{3e9, -3e9, 0}, "2147483647 -2147483648 0"},
+        {{2147483647.0, -2147483648.0, 0}, "2147483647 -2147483648 0"},
     };
     for (const Case& c : cases) {
         MapDocument document = newDocument();
@@ -33,6 +34,16 @@ TEST(SetEntityOrigin, WritesWholeNumbersAndKeepsTheExactPositionUntilTheNextRefr
         EXPECT_EQ(entity.keyValues[1].value, c.text);
         EXPECT_EQ(entity.keyValues[2].value, "1 1 1") << "only the first origin pair is written";
         EXPECT_EQ(entity.origin, c.target);
+    }
+
+    // A target beyond the 32-bit range, or not finite, would not read back: the entity stays.
+    for (const Vec3 far : {Vec3{3e9, 0, 0}, Vec3{0, -3e9, 0}, Vec3{0, 0, NAN}, Vec3{INFINITY, 0, 0}}) {
+        MapDocument document = newDocument();
+        const int32_t e = addEntity(document, {{"classname", "light"}, {"origin", "8 8 8"}});
+        const Vec3 before = document.entities[e].origin;
+        setEntityOrigin(document, e, far.x, far.y, far.z);
+        EXPECT_EQ(document.entities[e].keyValues[1].value, "8 8 8");
+        EXPECT_EQ(document.entities[e].origin, before);
     }
 
     MapDocument document = newDocument();

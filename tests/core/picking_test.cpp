@@ -276,6 +276,22 @@ TEST(StepPlanes, SelectedFacesStepThroughTheirBrushAndWrapAround) {
     }
 }
 
+TEST(StepPlanes, ABrushWithoutFacesChangesNothing) {
+    for (const bool forward : {true, false}) {
+        for (const int32_t kind : {KindBrush, KindPlane}) {
+            MapDocument document = newDocument();
+            const int32_t b = appendElement(document.entities[0].brushes, document.entities[0].brushCount, defaultBrush);
+            setSelection(document, {item(kind, 0, b, 0)});
+            if (forward)
+                nextPlane(document);
+            else
+                previousPlane(document);
+            EXPECT_EQ(selectionOf(document), (std::vector<Hit>{{kind, 0, b, 0, 0}}))
+                << (forward ? "next" : "previous") << ", kind " << kind;
+        }
+    }
+}
+
 TEST(SelectionKind, IsTheSharedKindOrNone) {
     struct Case {
         std::vector<SelectionItem> selection;

@@ -199,5 +199,21 @@ TEST(UnprojectPoint, KnownResults) {
     EXPECT_EQ(out, (Vec3{1, 1, 1000}));
 }
 
+TEST(UnprojectPoint, AnOverflowingExponentialDivisorIsNotVisible) {
+    // pow(1.005, 384 + 150000) is infinite: the offset 1 would go to infinity and the offset 0 to NaN.
+    const View view = makeView(4, 3, {0, 0, 384}, 1.0, 1.005);
+    for (const Vec3 q : {Vec3{1, 0, -150000}, Vec3{0, 0, -150000}, Vec3{0, -1, -150000}}) {
+        resetUnprojection();
+        Vec3 out{7, 7, 7};
+        EXPECT_FALSE(unprojectPoint(q, view, out)) << q.x << " " << q.y;
+        EXPECT_EQ(out, (Vec3{7, 7, 7}));
+    }
+    // Closer in, the divisor is large but finite and the point converts.
+    Vec3 out;
+    ASSERT_TRUE(unprojectPoint({1, 0, -3000}, view, out));
+    EXPECT_TRUE(std::isfinite(out.x));
+    EXPECT_GT(out.x, 1e7);
+}
+
 }  // namespace
 }  // namespace zd

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_platform.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLayout>
@@ -19,6 +20,17 @@
 namespace zd {
 
 namespace {
+
+// Icons and type names from the kind of entry alone. Qt's own provider asks the MIME database, which reads
+// the start of each listed file: that hangs on /proc/kmsg and blocks on a FIFO.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override { return info.isDir() ? "Folder" : "File"; }
+};
 
 QColor toQColor(ColorRef color) {
     return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)), static_cast<int>(blueOf(color)));
@@ -457,6 +469,9 @@ BOOL QtPlatform::MessageBeep(UINT) {
 bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
     QFileDialog dialog(dialogParent(record.hwndOwner));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The dialog lists entries by name and kind only and never reads a listed file.
+    NameOnlyIconProvider icons;
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Open offers existing files only; Save As takes a new name too.
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

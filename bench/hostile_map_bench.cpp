@@ -1,0 +1,104 @@
+// Reading maps of 1 MB built to be as slow as possible for the brush rebuild, each of one brush: thousands of
+// copies of one plane line, thousands of distinct planes through one line, and a many-sided brush of planes
+// tangent to a sphere. Any such file must read in well under 2 seconds. The floor is one pass over the text
+// that converts every number with strtod and counts the lines: the least any reader of it must do.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "best_time.h"
+#include "document/map_reader.h"
+
+namespace {
+
+constexpr std::size_t kFileSize = 1 << 20;
+
+std::string brushOf(const std::string& lines) { return "{\n\"classname\" \"worldspawn\"\n{\n" + lines + "}\n}\n"; }
+
+// An empty plane line stands for the default plane, so every line is the same plane.
+std::string identicalPlanesText() {
+    std::string lines;
+    while (lines.size() + 2 < kFileSize - 40) lines += "(\n";
+    return brushOf(lines);
+}
+
+// A line that gives only its first point: the other two points stay at their defaults (0 1 0) and (1 0 0), so
+// the planes differ from each other but all pass through one line.
+std::string distinctPlanesText() {
+    std::string lines;
+    for (int k = 2; lines.size() < kFileSize - 60; ++k) lines += "(0 0 " + std::to_string(k) + "\n";
+    return brushOf(lines);
+}
+
+// Planes tangent to a sphere of radius 4000, spread evenly over it, written as full plane lines.
+std::string spherePlanesText() {
+    std::string lines;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    const int count = 9500;
+    char line[256];
+    for (int i = 0; i < count && lines.size() < kFileSize - 300; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / count;
+        const double r = std::sqrt(1.0 - z * z);
+        const double x = r * std::cos(golden * i), y = r * std::sin(golden * i);
+        // Two tangents t1 = a x n and t2 = n x t1; the points are ordered so the normal points outward.
+        const double ax = std::fabs(z) < 0.9 ? 0 : 1, az = std::fabs(z) < 0.9 ? 1 : 0;
+        const double t1x = -az * y, t1y = az * x - ax * z, t1z = ax * y;
+        const double t2x = y * t1z - z * t1y, t2y = z * t1x - x * t1z, t2z = x * t1y - y * t1x;
+        const double px = 4000 * x, py = 4000 * y, pz = 4000 * z;
+        std::snprintf(line, sizeof line, "( %.3f %.3f %.3f ) ( %.3f %.3f %.3f ) ( %.3f %.3f %.3f ) base 0 0 0 1 1\n",
+                      px, py, pz, px + 64 * t2x, py + 64 * t2y, pz + 64 * t2z, px + 64 * t1x, py + 64 * t1y,
+                      pz + 64 * t1z);
+        lines += line;
+    }
+    return brushOf(lines);
+}
+
+double floorPass(const std::string& text) {
+    double sum = 0.0;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end) {
+        if ((*p >= '0' && *p <= '9') || *p == '-') {
+            char* next = nullptr;
+            sum += std::strtod(p, &next);
+            p = next > p ? next : p + 1;
+        } else {
+            sum += *p == '\n';
+            ++p;
+        }
+    }
+    return sum;
+}
+
+void readHostile(benchmark::State& state, const std::string& text) {
+    const double floor = zd::bench::bestSeconds([&] { benchmark::DoNotOptimize(floorPass(text)); });
+    double read = 1e30;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+        benchmark::DoNotOptimize(document.entityCount);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        read = std::min(read, spent.count());
+    }
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["best_ms"] = read * 1e3;
+    state.counters["x_floor"] = read / floor;
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ReadIdenticalPlanes(benchmark::State& state) { readHostile(state, identicalPlanesText()); }
+void BM_ReadDistinctPlanes(benchmark::State& state) { readHostile(state, distinctPlanesText()); }
+void BM_ReadSphereBrush(benchmark::State& state) { readHostile(state, spherePlanesText()); }
+BENCHMARK(BM_ReadIdenticalPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadDistinctPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadSphereBrush)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

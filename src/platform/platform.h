@@ -40,11 +40,14 @@ constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
+// Sent to each top-level window when the process is asked to end (a termination signal).
+constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -243,6 +246,10 @@ public:
     virtual LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void PostQuitMessage(int32_t exitCode) = 0;
+    // Posts WM_TIMER (wParam the id) to the window every `elapse` milliseconds until the timer is killed or the
+    // window destroyed; setting an id again restarts it. Returns the id, or 0 when the window is unknown.
+    virtual uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) = 0;
+    virtual BOOL KillTimer(HWND window, uintptr_t id) = 0;
     // What a window does with a message its procedure passes on; the same on every platform.
     LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -302,6 +309,8 @@ inline BOOL PostMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return currentPlatform().PostMessage(w, message, wParam, lParam);
 }
 inline void PostQuitMessage(int32_t exitCode) { currentPlatform().PostQuitMessage(exitCode); }
+inline uintptr_t SetTimer(HWND w, uintptr_t id, UINT elapse) { return currentPlatform().SetTimer(w, id, elapse); }
+inline BOOL KillTimer(HWND w, uintptr_t id) { return currentPlatform().KillTimer(w, id); }
 inline LRESULT DefWindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return currentPlatform().DefWindowProc(w, message, wParam, lParam);
 }

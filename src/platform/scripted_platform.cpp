@@ -1,5 +1,7 @@
 #include "platform/scripted_platform.h"
 
+#include "platform/termination_signal.h"
+
 namespace zd {
 
 namespace {
@@ -97,6 +99,7 @@ BOOL ScriptedPlatform::DestroyWindow(HWND handle) {
         if (child.parent == handle && !child.destroyed) children.push_back(childHandle);
     for (HWND child : children) DestroyWindow(child);
     if (Window* again = find(handle)) again->destroyed = true;
+    std::erase_if(timers, [handle](const auto& timer) { return timer.first.first == handle; });
     if (capture == handle) capture = 0;
     if (focus_ == handle) focus_ = 0;
     return TRUE;
@@ -158,6 +161,10 @@ BOOL ScriptedPlatform::GetClientRect(HWND handle, RECT& rect) {
 }
 
 BOOL ScriptedPlatform::GetMessage(MSG& msg, HWND, UINT, UINT) {
+    // A termination signal reaches every top-level window as a posted message, as on the Qt platform.
+    if (takeTerminationRequest())
+        for (const auto& [handle, w] : windows_)
+            if (!w.destroyed && w.parent == 0) posted_.push_back(MSG{handle, WM_ENDSESSION, TRUE, 0});
     if (!posted_.empty()) {
         msg = posted_.front();
         posted_.pop_front();
@@ -197,6 +204,20 @@ BOOL ScriptedPlatform::PostMessage(HWND handle, UINT message, WPARAM wParam, LPA
 }
 
 void ScriptedPlatform::PostQuitMessage(int32_t exitCode) { quitCode = exitCode; }
+
+uintptr_t ScriptedPlatform::SetTimer(HWND handle, uintptr_t id, UINT elapse) {
+    if (find(handle) == nullptr) return 0;
+    timers[{handle, id}] = elapse;
+    return id;
+}
+
+BOOL ScriptedPlatform::KillTimer(HWND handle, uintptr_t id) { return timers.erase({handle, id}) != 0 ? TRUE : FALSE; }
+
+bool ScriptedPlatform::fireTimer(HWND handle, uintptr_t id) {
+    if (timers.count({handle, id}) == 0 || find(handle) == nullptr) return false;
+    SendMessage(handle, WM_TIMER, id, 0);
+    return true;
+}
 
 BOOL ScriptedPlatform::InvalidateRect(HWND handle, const RECT*, BOOL erase) {
     invalidations.push_back({handle, erase});

@@ -95,6 +95,8 @@ public:
     LRESULT pressKey(HWND window, uint32_t virtualKey, bool control = false, bool shift = false);
     // Delivers WM_PAINT to every visible window that has something to repaint, as an idle message loop does.
     void deliverPaints();
+    // Sends WM_TIMER for the timer as if its interval had passed; false (and nothing sent) when it is not set.
+    bool fireTimer(HWND window, uintptr_t id);
 
     // --- What the test reads back.
     std::vector<Invalidation> invalidations;
@@ -114,6 +116,8 @@ public:
     int32_t getDCCalls = 0;
     bool paintOpen = false;  // between BeginPaint and EndPaint
     std::optional<int32_t> quitCode;
+    // The timers that are set: (window, id) -> interval in milliseconds.
+    std::map<std::pair<HWND, uintptr_t>, UINT> timers;
     bool ranDry = false;  // GetMessage found no more scripted messages before the quit message
 
     const Window* window(HWND handle) const;
@@ -133,6 +137,8 @@ public:
     LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostQuitMessage(int32_t exitCode) override;
+    uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
+    BOOL KillTimer(HWND window, uintptr_t id) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
     void UpdateWindow(HWND window) override;
     HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;

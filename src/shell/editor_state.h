@@ -51,6 +51,9 @@ struct EditorState {
     double viewScale = kStartViewScale;
     // The whole path of the current map (never cut); empty after New.
     std::string currentFileName;
+    // The formatted document as it was last read, saved or autosaved: a different text means unfiled changes.
+    std::string filedMapText;
+    bool autosaveFailureReported = false;
     OPENFILENAME fileDialogRecord = defaultFileDialogRecord();
 
     static OPENFILENAME defaultFileDialogRecord();

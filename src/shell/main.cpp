@@ -2,24 +2,44 @@
 
 #include <QApplication>
 #include <clocale>
+#include <iostream>
 
 #include "platform/instance_lock.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/termination_signal.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+    // The command line is read before anything touches the display, so --help and --version work without one.
+    const zd::CommandLine line = zd::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (line.action) {
+        case zd::CommandLine::Action::Help: std::cout << zd::helpText(); return 0;
+        case zd::CommandLine::Action::Version: std::cout << zd::versionText(); return 0;
+        case zd::CommandLine::Action::Wrong: std::cerr << "zandrel: " << line.error << "\n" << zd::usageText(); return 2;
+        case zd::CommandLine::Action::Run: break;
+    }
+
     zd::InstanceLock lock;
     // A second instance ends before it touches the display, so it shows nothing at all.
-    if (!lock.acquire(zd::instanceLockPath())) return zd::WinMain(1, 1, "", zd::SW_SHOWNORMAL);
+    if (!lock.acquire(zd::instanceLockPath())) {
+        std::cerr << "zandrel: the editor is already running (only one runs at a time)\n";
+        return zd::WinMain(1, 1, "", zd::SW_SHOWNORMAL);
+    }
 
-    QApplication application(argc, argv);
+    zd::catchTerminationSignals();
+    // Qt sees only the program name: every argument was the editor's, and a file name must not pass for a Qt
+    // option.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     // QApplication takes the locale from the environment; numbers in files are always read the C way.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
 
     zd::QtPlatform platform;
     zd::installPlatform(&platform);
-    const int exitCode = zd::WinMain(1, 0, "", zd::SW_SHOWNORMAL);
+    const int exitCode = zd::WinMain(1, 0, line.file, zd::SW_SHOWNORMAL);
     zd::installPlatform(nullptr);
     return exitCode;
 }

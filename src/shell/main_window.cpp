@@ -4,9 +4,11 @@
 
 #include "config/configuration.h"
 #include "document/map_reader.h"
+#include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "resources/menu_resource.h"
+#include "shell/autosave.h"
 #include "shell/editor_state.h"
 #include "shell/view_keys.h"
 #include "view/pens.h"
@@ -25,9 +27,11 @@ void onCreate(HWND window) {
     createPens();
     editor.document = newDocument();
     resetDocumentView();
+    noteMapFiled();
     editor.infoBarBrush = CreateSolidBrush(kInfoBarBackgroundColor);
     // mainWindow is set only once CreateWindow returns, so the record takes the handler's window.
     editor.fileDialogRecord.hwndOwner = window;
+    SetTimer(window, kAutosaveTimerId, kAutosaveInterval);
 }
 
 void onSize(LPARAM lParam) {
@@ -43,6 +47,9 @@ void onSize(LPARAM lParam) {
 }
 
 void onClose() {
+    // Closing asks nothing, so unsaved changes are kept as a copy on the way out.
+    autosaveMap();
+    KillTimer(editor.mainWindow, kAutosaveTimerId);
     freeDrawContext(editor.viewDrawContext);
     editor.viewDrawContext = nullptr;
     destroyDocument(editor.document);
@@ -71,6 +78,7 @@ void commandNew() {
     destroyDocument(editor.document);
     editor.document = newDocument();
     resetDocumentView();
+    noteMapFiled();
     repaintView();
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
@@ -80,27 +88,16 @@ void commandOpen() {
     OPENFILENAME& record = editor.fileDialogRecord;
     record.file = editor.currentFileName;
     if (GetOpenFileName(record) == FALSE) return;
-    // The chosen file is read before anything is destroyed: a file that cannot be read leaves the current
-    // document and its file name as they were, so a later Save cannot write the old map over the other file.
-    MapDocument opened;
-    const FileResult result = readMapFile(record.file, opened);
-    if (!result.ok) {
-        showFileError(result);
-        return;
-    }
-    editor.currentFileName = record.file;
-    destroyDocument(editor.document);
-    editor.document = std::move(opened);
-    editor.viewPerspectiveBase = kStartPerspectiveBase;
-    resetDocumentView();
-    repaintView();
-    UpdateWindow(editor.mainWindow);
-    refreshInfoBar();
+    openMapFile(record.file);
 }
 
 void saveTo(const std::string& path) {
     const FileResult result = writeMapFile(editor.document, path);
-    if (!result.ok) showFileError(result);
+    if (!result.ok) {
+        showFileError(result);
+        return;
+    }
+    noteMapFiled();
 }
 
 void commandSaveAs() {
@@ -132,6 +129,30 @@ void onCommand(WPARAM wParam) {
 }
 
 }  // namespace
+
+void openMapFile(const std::string& path) {
+    if (lookOfMapFile(path) == MapLook::NotAMap &&
+        MessageBox(editor.mainWindow, path + " does not look like a Quake map. Open it anyway?", kMessageCaption,
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The chosen file is read before anything is destroyed: a file that cannot be read leaves the current
+    // document and its file name as they were, so a later Save cannot write the old map over the other file.
+    MapDocument opened;
+    const FileResult result = readMapFile(path, opened);
+    if (!result.ok) {
+        showFileError(result);
+        return;
+    }
+    editor.currentFileName = path;
+    destroyDocument(editor.document);
+    editor.document = std::move(opened);
+    editor.viewPerspectiveBase = kStartPerspectiveBase;
+    resetDocumentView();
+    noteMapFiled();
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
+}
 
 void resetDocumentView() {
     appendView(editor.document);
@@ -180,6 +201,13 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_KEYDOWN:
             return mainWindowKeyDown(window, wParam, lParam);
+        case WM_TIMER:
+            if (wParam == kAutosaveTimerId) autosaveMap();
+            return 0;
+        case WM_ENDSESSION:
+            // The process is asked to end: the same way out as the close box, which keeps a last copy.
+            onClose();
+            return 0;
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }

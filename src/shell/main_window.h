@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -9,6 +10,11 @@ namespace zd {
 // The main window's message handler: creation, layout, closing, painting, control colouring, menu commands
 // and keys.
 LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Opens the map file as File > Open does once a file is chosen: a file that does not look like a map is opened
+// only when the mapper says so, and one that cannot be read is reported; either way the current map and its
+// name stay.
+void openMapFile(const std::string& path);
 
 // Gives the current document its view 0 on the main window's drawing context and puts the camera at its start.
 void resetDocumentView();

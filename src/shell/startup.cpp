@@ -31,7 +31,7 @@ void registerWindowClasses(HINSTANCE instance) {
     RegisterClass(infoBarClass);
 }
 
-bool startEditor(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand) {
+bool startEditor(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand, const std::string& fileToOpen) {
     editor.appInstance = instance;
     if (previousInstance != 0) return false;
     registerWindowClasses(instance);
@@ -43,6 +43,8 @@ bool startEditor(HINSTANCE instance, HINSTANCE previousInstance, int32_t showCom
     // Showing sends the size message that lays the info bar out.
     ShowWindow(editor.mainWindow, showCommand == SW_SHOWNORMAL ? SW_SHOWMAXIMIZED : showCommand);
     ShowWindow(editor.infoBarWindow, SW_SHOWNA);
+    // Opened once the window is up, so a message about the file has its owner on the screen.
+    if (!fileToOpen.empty()) openMapFile(fileToOpen);
     return true;
 }
 
@@ -55,8 +57,8 @@ int32_t runMessageLoop() {
     return static_cast<int32_t>(msg.wParam);
 }
 
-int32_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const std::string&, int32_t showCommand) {
-    if (!startEditor(instance, previousInstance, showCommand)) return 1;
+int32_t WinMain(HINSTANCE instance, HINSTANCE previousInstance, const std::string& commandLine, int32_t showCommand) {
+    if (!startEditor(instance, previousInstance, showCommand, commandLine)) return 1;
     return runMessageLoop();
 }
 

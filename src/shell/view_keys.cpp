@@ -4,6 +4,7 @@
 #include "document/record_ops.h"
 #include "shell/editor_state.h"
 #include "shell/main_window.h"
+#include "view/framing.h"
 #include "view/pens.h"
 #include "view/projection.h"
 
@@ -47,6 +48,23 @@ void applyCamera(Vec3 step) {
     UpdateWindow(editor.mainWindow);
 }
 
+void frameView() {
+    RECT client;
+    if (GetClientRect(editor.mainWindow, client) == FALSE) return;
+    // What the info bar covers is not in view.
+    const int32_t top = editor.infoBarVisible != 0 ? kInfoBarHeight : 0;
+    const ScreenRect visible{static_cast<double>(client.left - editor.viewCenterX),
+                             static_cast<double>(client.right - editor.viewCenterX),
+                             static_cast<double>(editor.viewCenterY - client.bottom),
+                             static_cast<double>(editor.viewCenterY - top)};
+    Vec3 eye;
+    if (!frameEye(view0(), framingBounds(editor.document), visible, eye)) return;
+    editor.cameraX = truncToInt32(eye.x);
+    editor.cameraY = truncToInt32(eye.y);
+    editor.cameraZ = truncToInt32(eye.z);
+    applyCamera({});
+}
+
 void toggleInfoBar() {
     editor.infoBarVisible = editor.infoBarVisible == 0 ? 1 : 0;
     const bool visible = editor.infoBarVisible != 0;
@@ -81,6 +99,7 @@ LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
             applyCamera({});
             break;
         case 'T': toggleInfoBar(); break;
+        case 'F': frameView(); break;
         case 'X': setOrientation(shift ? 4 : 1); break;
         case 'Y': setOrientation(shift ? 5 : 2); break;
         case 'Z': setOrientation(shift ? 6 : 3); break;

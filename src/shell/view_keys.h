@@ -12,6 +12,10 @@ LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam);
 // view 0, then repaints the view at once. Every key command ends here, so view 0 stays in step with them.
 void applyCamera(Vec3 step);
 
+// Key F: moves the camera, without turning it, so that the selection (or the whole map when nothing is
+// selected) lies in front of it and fits the visible part of the view; projection, direction and scale stay.
+void frameView();
+
 // Key T: shows or hides the info bar and moves the view origin with it.
 void toggleInfoBar();
 

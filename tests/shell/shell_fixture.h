@@ -4,6 +4,7 @@
 // sees the editor state, configuration and "zd.cfg" it sets up and nothing left by another.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -45,6 +46,9 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
+        // Copies of unsaved changes go into the test's folder, never into the user's own state folder.
+        stateHome = folder / "state";
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
         resetEditorState();
         resetConfiguration();
         installPlatform(&platform);
@@ -55,6 +59,7 @@ protected:
         if (platform.window(editor.mainWindow) != nullptr && !platform.window(editor.mainWindow)->destroyed)
             platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
         installPlatform(nullptr);
+        unsetenv("XDG_STATE_HOME");
         std::filesystem::current_path(previousFolder_);
         std::filesystem::remove_all(folder);
         resetConfiguration();
@@ -88,6 +93,7 @@ protected:
     RecordingDevice viewDevice;
     RecordingDevice infoBarDevice;
     std::filesystem::path folder;
+    std::filesystem::path stateHome;
 
 private:
     std::filesystem::path previousFolder_;

@@ -10,10 +10,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <vector>
 
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_window.h"
+#include "platform/termination_signal.h"
 #include "resources/icon_resource.h"
 #include "resources/menu_resource.h"
 
@@ -61,9 +64,22 @@ struct QtPlatform::WindowRecord {
     bool destroying = false;
 };
 
-QtPlatform::QtPlatform() = default;
+QtPlatform::QtPlatform() {
+    // A termination signal becomes WM_ENDSESSION, posted so that it is handled by the main message loop and
+    // never inside a dialog's loop.
+    if (terminationSignalFd() >= 0) {
+        terminationNotifier_ = std::make_unique<QSocketNotifier>(terminationSignalFd(), QSocketNotifier::Read);
+        QObject::connect(terminationNotifier_.get(), &QSocketNotifier::activated, [this] {
+            if (!takeTerminationRequest()) return;
+            for (const auto& [handle, record] : windows_)
+                if (record->parent == 0 && record->widget) PostMessage(handle, WM_ENDSESSION, TRUE, 0);
+        });
+    }
+}
 
 QtPlatform::~QtPlatform() {
+    timers_.clear();
+    terminationNotifier_.reset();
     openDevices_.clear();
     for (auto& [handle, record] : windows_) {
         if (record->frame)
@@ -205,6 +221,7 @@ BOOL QtPlatform::DestroyWindow(HWND window) {
         if (child->parent == window && child->widget) children.push_back(handle);
     for (HWND child : children) DestroyWindow(child);
     if (capture_ == window) ReleaseCapture();
+    std::erase_if(timers_, [window](const auto& timer) { return timer.first.first == window; });
     record->widget->hide();
     if (record->frame) {
         record->frame->hide();
@@ -310,6 +327,19 @@ void QtPlatform::PostQuitMessage(int32_t exitCode) {
     quitCode_ = exitCode;
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
+
+uintptr_t QtPlatform::SetTimer(HWND window, uintptr_t id, UINT elapse) {
+    if (find(window) == nullptr) return 0;
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(static_cast<int>(elapse));
+    // Posted, as a timer message is, so it waits for the main loop rather than running inside a dialog.
+    QObject::connect(timer.get(), &QTimer::timeout, [this, window, id] { PostMessage(window, WM_TIMER, id, 0); });
+    timer->start();
+    timers_[{window, id}] = std::move(timer);
+    return id;
+}
+
+BOOL QtPlatform::KillTimer(HWND window, uintptr_t id) { return timers_.erase({window, id}) != 0 ? TRUE : FALSE; }
 
 BOOL QtPlatform::InvalidateRect(HWND window, const RECT*, BOOL erase) {
     WindowRecord* record = find(window);

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 
 class QMainWindow;
+class QSocketNotifier;
+class QTimer;
 class QMenuBar;
 class QWidget;
 
@@ -43,6 +45,8 @@ public:
     LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostQuitMessage(int32_t exitCode) override;
+    uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
+    BOOL KillTimer(HWND window, uintptr_t id) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
     void UpdateWindow(HWND window) override;
     HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;
@@ -92,6 +96,8 @@ private:
     std::map<HICON, std::string> iconNames_;
     std::map<HDC, std::unique_ptr<DrawingDevice>> openDevices_;
     std::deque<MSG> posted_;
+    std::map<std::pair<HWND, uintptr_t>, std::unique_ptr<QTimer>> timers_;
+    std::unique_ptr<QSocketNotifier> terminationNotifier_;
     std::set<uint32_t> keysDown_;
     Qt::KeyboardModifiers modifiers_;
     bool quitPosted_ = false;

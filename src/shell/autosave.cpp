@@ -1,0 +1,146 @@
+#include "shell/autosave.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <iostream>
+#include <vector>
+
+#include "document/map_writer.h"
+#include "shell/editor_state.h"
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kUnnamedMap = "untitled";
+
+// Makes each missing folder of the path, the editor's own ones readable by the user only.
+bool makeFolder(const std::string& base, const std::string& folder, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);
+    if (ec) {
+        error = "cannot make the folder \"" + base + "\": " + ec.message();
+        return false;
+    }
+    std::string path = base;
+    for (const char* part : {"zandrel", "autosave"}) {
+        path += "/";
+        path += part;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot make the folder \"" + path + "\": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!std::filesystem::is_directory(folder, ec)) {
+        error = "cannot make the folder \"" + folder + "\": " + std::strerror(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+std::string stateHome() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] != '\0') return state;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state";
+    return {};
+}
+
+// The numbers N of the copies NAME.N.map in the folder.
+std::vector<uint64_t> copyNumbers(const std::string& folder, const std::string& name) {
+    std::vector<uint64_t> numbers;
+    std::error_code ec;
+    const std::string prefix = name + ".";
+    const std::string suffix = ".map";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+            file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const char* first = file.data() + prefix.size();
+        const char* last = file.data() + file.size() - suffix.size();
+        uint64_t number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last) numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::string copyPath(const std::string& folder, const std::string& name, uint64_t number) {
+    return folder + "/" + name + "." + std::to_string(number) + ".map";
+}
+
+void reportFailure(const std::string& error) {
+    if (editor.autosaveFailureReported) return;
+    editor.autosaveFailureReported = true;
+    std::cerr << "zandrel: autosave failed, trying again in a minute: " << error << std::endl;
+}
+
+}  // namespace
+
+std::string autosaveFolder() {
+    const std::string base = stateHome();
+    return base.empty() ? std::string() : base + "/zandrel/autosave";
+}
+
+std::string autosaveName(const std::string& mapPath) {
+    std::string name = std::filesystem::path(mapPath).filename().string();
+    if (name.size() > 4) {
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".map") name.resize(name.size() - 4);
+    }
+    return name.empty() ? kUnnamedMap : name;
+}
+
+void noteMapFiled() { editor.filedMapText = formatMapText(editor.document); }
+
+bool mapHasUnfiledChanges(std::string& formatted) {
+    formatted = formatMapText(editor.document);
+    return formatted != editor.filedMapText;
+}
+
+void autosaveMap() {
+    std::string formatted;
+    if (!mapHasUnfiledChanges(formatted)) return;
+
+    const std::string folder = autosaveFolder();
+    if (folder.empty()) {
+        reportFailure("neither XDG_STATE_HOME nor HOME is set");
+        return;
+    }
+    std::string error;
+    if (!makeFolder(stateHome(), folder, error)) {
+        reportFailure(error);
+        return;
+    }
+    const std::string name = autosaveName(editor.currentFileName);
+    std::vector<uint64_t> numbers = copyNumbers(folder, name);
+    const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
+    const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));
+    if (!result.ok) {
+        reportFailure(result.error);
+        return;
+    }
+    editor.filedMapText = std::move(formatted);
+    editor.autosaveFailureReported = false;
+
+    // Only the newest copies stay; the one just written is the newest of all.
+    numbers.push_back(next);
+    const size_t keep = static_cast<size_t>(kAutosaveCopiesKept);
+    for (size_t i = 0; i + keep < numbers.size(); ++i) {
+        std::error_code ec;
+        std::filesystem::remove(copyPath(folder, name, numbers[i]), ec);
+    }
+}
+
+}  // namespace zd

@@ -4,7 +4,12 @@
 
 #include <cmath>
 
+#include "document/record_ops.h"
+#include "shell/main_window.h"
 #include "shell_fixture.h"
+#include "test_maps.h"
+#include "view/framing.h"
+#include "view/projection.h"
 
 namespace zd::test {
 namespace {
@@ -218,6 +223,91 @@ TEST_F(ViewKeysTest, CameraStaysWholeAndViewZeroInStepAfterEveryKey) {
     }
     // Left in orientation 3, Page Up in 1 (-x), Up in 5 (+z), Page Down in 3, Right in 3, Down in 3.
     EXPECT_EQ(camera(), (Camera{-16, -16, 416}));
+}
+
+// Every corner of the box lies in front of the camera and inside the part of the window the info bar leaves.
+::testing::AssertionResult cornersInView(const MapBounds& bounds, const ScriptedPlatform& platform) {
+    const auto* main = platform.window(editor.mainWindow);
+    const int32_t top = editor.infoBarVisible != 0 ? kInfoBarHeight : 0;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? bounds.maxs.x : bounds.mins.x, (i & 2) ? bounds.maxs.y : bounds.mins.y,
+                          (i & 4) ? bounds.maxs.z : bounds.mins.z};
+        resetProjection();
+        Vec3 screen;
+        const View& view = editor.document.views[0];
+        if (!projectPoint(toView(corner, view), view, screen))
+            return ::testing::AssertionFailure() << "corner " << i << " is behind the camera";
+        // Device pixels, as drawing places them.
+        const int32_t x = editor.viewCenterX + static_cast<int32_t>(screen.x);
+        const int32_t y = editor.viewCenterY - static_cast<int32_t>(screen.y);
+        if (x < 0 || x >= main->width || y < top || y >= main->height)
+            return ::testing::AssertionFailure() << "corner " << i << " is drawn at (" << x << ", " << y << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// F in each projection and direction on a real map. Flat projections draw at the scale's size alone, so they
+// are tried at the smallest scale on a 1920 x 1200 screen, where a whole level fits (E1M1 seen from above is
+// deeper than a 768-pixel screen shows even at 0.2).
+void expectFKeyFramesEverywhere(const MapBounds& bounds, ScriptedPlatform& platform) {
+    const uint32_t directions[][2] = {{'X', 0}, {'Y', 0}, {'Z', 0}, {'X', 1}, {'Y', 1}, {'Z', 1}};
+    for (uint32_t projection = '1'; projection <= '4'; ++projection) {
+        for (const auto& direction : directions) {
+            SCOPED_TRACE(testing::Message() << "projection " << char(projection) << " key "
+                                            << char(direction[0]) << (direction[1] ? " with Shift" : ""));
+            editor.viewScale = projection <= '2' ? 0.2 : 1.0;
+            platform.pressKey(editor.mainWindow, projection);
+            platform.pressKey(editor.mainWindow, direction[0], false, direction[1] != 0);
+            const View before = editor.document.views[0];
+            platform.pressKey(editor.mainWindow, 'F');
+            const View& after = editor.document.views[0];
+            EXPECT_EQ(after.projection, before.projection);
+            EXPECT_EQ(after.orientation, before.orientation);
+            EXPECT_EQ(after.scale, before.scale);
+            EXPECT_EQ(after.eye, (Vec3{double(editor.cameraX), double(editor.cameraY), double(editor.cameraZ)}));
+            EXPECT_TRUE(cornersInView(bounds, platform));
+            const Vec3 framed = after.eye;
+            platform.pressKey(editor.mainWindow, 'F');
+            EXPECT_EQ(editor.document.views[0].eye, framed) << "a second F moved the camera";
+        }
+    }
+}
+
+TEST_F(ViewKeysTest, FFramesARealMapInEveryProjectionAndDirection) {
+    for (const char* name : {"E1M1-edited-ents.map", "retrojam1_ericw.map"}) {
+        SCOPED_TRACE(name);
+        if (!std::filesystem::exists(mapPath(name))) {
+            std::cout << "real map " << mapPath(name) << " is not there: skipped\n";
+            continue;
+        }
+        if (editor.mainWindow == 0) {
+            platform.screenWidth = 1920;
+            platform.screenHeight = 1200;
+            start();
+        }
+        openMapFile(mapPath(name));
+        ASSERT_EQ(editor.currentFileName, mapPath(name));
+        const MapBounds bounds = framingBounds(editor.document);
+        ASSERT_FALSE(bounds.empty);
+        expectFKeyFramesEverywhere(bounds, platform);
+    }
+}
+
+TEST_F(ViewKeysTest, FFramesTheSelectionOnlyAndRepaints) {
+    start();
+    openMapFile(writeFile("small.map", kSmallMap));
+    // The player start alone, far below the brush.
+    appendSelectionItem(editor.document);
+    editor.document.selection[0].kind = KindEntity;
+    editor.document.selection[0].entityIndex = 1;
+    platform.invalidations.clear();
+    key('F');
+    EXPECT_EQ(camera(), (Camera{32, 32, -100 + 32}));
+    EXPECT_FALSE(platform.invalidations.empty());
+    // The info bar hidden gives more room but the same place for a point.
+    key('T');
+    key('F');
+    EXPECT_EQ(camera(), (Camera{32, 32, -68}));
 }
 
 }  // namespace

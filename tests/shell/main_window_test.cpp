@@ -240,6 +240,48 @@ TEST_F(MainWindowTest, FailedOpenKeepsTheDocumentAndTheFileNameAndSaysWhy) {
     EXPECT_EQ(readFile(path), formatMapText(editor.document));
 }
 
+TEST_F(MainWindowTest, OpenAsksBeforeReadingAFileThatDoesNotLookLikeAMap) {
+    // Text with a brace past the first 64 KB of binary-free text is a map; a NUL past that window does not count.
+    const std::string longTail = std::string(70 * 1024, ' ') + "{\n}\n" + std::string(1, '\0');
+    const struct {
+        const char* what;
+        std::string text;
+        bool asks;
+    } cases[] = {
+        {"a NUL byte near the start", std::string("{\n\"classname\" \"worldspawn\"\n}\n\0\x7f", 30), true},
+        {"text without a brace", "just some notes\n", true},
+        {"only blanks", "   \n", true},
+        {"an empty file", "", false},
+        {"a map", kSmallMap, false},
+        {"a brace and a NUL only after 64 KB", longTail, false},
+    };
+    start();
+    for (const auto& c : cases) {
+        for (const int32_t answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(testing::Message() << c.what << (answer == IDYES ? ", answered Yes" : ", answered No"));
+            command(IDM_NEW);
+            editor.currentFileName = (folder / "current.map").string();
+            const std::string path = writeFile("file.bin", c.text);
+            platform.messageBoxesShown.clear();
+            platform.messageBoxAnswers = {answer};
+            platform.openFileAnswers.push_back(path);
+            command(IDM_OPEN);
+            if (!c.asks) {
+                EXPECT_TRUE(platform.messageBoxesShown.empty());
+                EXPECT_EQ(editor.currentFileName, path);
+                break;
+            }
+            ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+            const auto& box = platform.messageBoxesShown[0];
+            EXPECT_EQ(box.text, path + " does not look like a Quake map. Open it anyway?");
+            EXPECT_EQ(box.caption, "Zandrel");
+            EXPECT_EQ(box.type & 0x0F, MB_YESNO);
+            EXPECT_EQ(box.owner, editor.mainWindow);
+            EXPECT_EQ(editor.currentFileName, answer == IDYES ? path : (folder / "current.map").string());
+        }
+    }
+}
+
 TEST_F(MainWindowTest, SaveWithoutNameGoesThroughSaveAsAndKeepsTheName) {
     start();
     const std::string path = (folder / "first.map").string();

@@ -171,5 +171,26 @@ TEST_F(StartupTest, CloseBoxNeverAsksEvenAfterChanges) {
     EXPECT_TRUE(platform.messageBoxesShown.empty());
 }
 
+TEST_F(StartupTest, AMapNamedOnTheCommandLineIsOpenedAtStart) {
+    const std::string path = writeFile("small.map", kSmallMap);
+    ASSERT_TRUE(startEditor(7, 0, SW_SHOWNORMAL, path));
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_EQ(editor.document.entityCount, 2);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    // The window was up before the map came in, so the view shows it.
+    EXPECT_TRUE(platform.window(editor.mainWindow)->visible);
+    EXPECT_EQ(editor.document.views[0].drawContext, editor.viewDrawContext);
+}
+
+TEST_F(StartupTest, AnUnreadableMapOnTheCommandLineIsReportedAndANewMapStarts) {
+    const std::string missing = (folder / "missing.map").string();
+    ASSERT_TRUE(startEditor(7, 0, SW_SHOWNORMAL, missing));
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_NE(platform.messageBoxesShown[0].text.find(missing), std::string::npos);
+    EXPECT_EQ(platform.messageBoxesShown[0].owner, editor.mainWindow);
+    EXPECT_EQ(editor.currentFileName, "");
+    EXPECT_EQ(editor.document.entityCount, 1);
+}
+
 }  // namespace
 }  // namespace zd::test

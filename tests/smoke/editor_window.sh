@@ -16,7 +16,7 @@ done
 # A folder of our own for the lock, so an editor a person is running is not disturbed (and does not disturb us).
 work=$(mktemp -d)
 mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" XDG_STATE_HOME="$work/state"
 xvfb_pid=""
 editor_pid=""
 cleanup() {
@@ -73,6 +73,7 @@ timeout 20 "$binary" >"$work/second.log" 2>&1
 second=$?
 set -e
 [[ $second -eq 1 ]] || { echo "smoke: a second instance exited with $second, not 1"; exit 1; }
+grep -q "already running" "$work/second.log" || { echo "smoke: a second instance did not say why it ended"; cat "$work/second.log"; exit 1; }
 windows=$(xwininfo -root -tree | grep -c "\"$title\"" || true)
 [[ $windows -eq 1 ]] || { echo "smoke: $windows windows titled \"$title\" after the second instance"; exit 1; }
 echo "smoke: a second instance exited with 1 and showed nothing"

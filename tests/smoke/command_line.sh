@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The editor's command line on the real binary: --help and --version answer without any display, an unknown
+# option is refused with code 2, a map named on the command line is opened at start (F then frames it), an
+# unreadable one gives its message and leaves a new map, and SIGTERM ends the editor through its close path.
+# Arguments: the zandrel binary, the folder of real maps (unused: the map is written here).
+set -euo pipefail
+
+binary=$(realpath "$1")
+title="Zandrel Beta 0.85"
+work=$(mktemp -d)
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" XDG_STATE_HOME="$work/state"
+xvfb_pid=""
+editor_pid=""
+cleanup() {
+  [[ -n "$editor_pid" ]] && kill -9 "$editor_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "smoke: $*"; exit 1; }
+
+# Without a display at all.
+(
+  unset DISPLAY WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+  "$binary" --help >"$work/help.out" 2>"$work/help.err" || fail "--help exited with $?"
+  grep -q "^usage: zandrel" "$work/help.out" || fail "--help printed no usage line"
+  [[ ! -s "$work/help.err" ]] || fail "--help wrote to standard error: $(cat "$work/help.err")"
+  "$binary" --version >"$work/version.out" 2>&1 || fail "--version exited with $?"
+  grep -qx "Zandrel Beta 0.85" "$work/version.out" || fail "--version printed: $(cat "$work/version.out")"
+  set +e
+  "$binary" --no-such-option >"$work/wrong.out" 2>"$work/wrong.err"
+  code=$?
+  set -e
+  [[ $code -eq 2 ]] || fail "an unknown option exited with $code, not 2"
+  grep -q "^usage: zandrel" "$work/wrong.err" || fail "an unknown option printed no usage line on standard error"
+  [[ ! -s "$work/wrong.out" ]] || fail "an unknown option wrote to standard output"
+)
+echo "smoke: --help, --version and an unknown option work without a display"
+
+for tool in Xvfb xwininfo xdotool /usr/bin/python3; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/ensure-packages installs it)"
+done
+/usr/bin/python3 -c "import Xlib" 2>/dev/null || fail "python3-xlib is missing"
+
+display=""
+for n in $(seq 161 250); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
+done
+[[ -n "$display" ]] || fail "no free X display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+
+pixels() {
+  /usr/bin/python3 - "$1" <<'PY'
+import hashlib, sys
+from Xlib import X, display
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1], 0))
+g = w.get_geometry()
+print(hashlib.sha1(w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data).hexdigest())
+PY
+}
+# How many pixels below the info bar are not the black background.
+lit_pixels() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from Xlib import X, display
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1], 0))
+g = w.get_geometry()
+top = 160
+data = w.get_image(0, top, g.width, g.height - top, X.ZPixmap, 0xFFFFFFFF).data
+print(sum(1 for i in range(0, len(data), 4) if data[i] or data[i + 1] or data[i + 2]))
+PY
+}
+# The id of the first window whose name is exactly $1.
+window_named() { xwininfo -root -tree | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }'; }
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do id=$(window_named "$1"); [[ -n "$id" ]] && break; sleep 0.1; done
+  echo "$id"
+}
+settled() {
+  local before again
+  before=$(pixels "$1")
+  for _ in $(seq 50); do
+    sleep 0.2
+    again=$(pixels "$1")
+    [[ "$again" == "$before" ]] && break
+    before=$again
+  done
+  echo "$before"
+}
+# Sets status to the editor's exit code once it has ended, or to "running" after ten seconds.
+wait_end() {
+  status=running
+  for _ in $(seq 100); do
+    if ! kill -0 "$editor_pid" 2>/dev/null; then
+      set +e; wait "$editor_pid"; status=$?; set -e
+      editor_pid=""
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# A brush far from the start camera: nothing of it is in view until F frames it.
+cat >"$work/far.map" <<'MAP'
+{
+"classname" "worldspawn"
+{
+( 4000 4000 0 ) ( 4000 4064 0 ) ( 4000 4000 64 ) GROUND1 0 0 0 1 1
+( 4064 4000 0 ) ( 4064 4000 64 ) ( 4064 4064 0 ) GROUND1 0 0 0 1 1
+( 4000 4000 0 ) ( 4000 4000 64 ) ( 4064 4000 0 ) GROUND1 0 0 0 1 1
+( 4000 4064 0 ) ( 4064 4064 0 ) ( 4000 4064 64 ) GROUND1 0 0 0 1 1
+( 4000 4000 0 ) ( 4064 4000 0 ) ( 4000 4064 0 ) GROUND1 0 0 0 1 1
+( 4000 4000 64 ) ( 4000 4064 64 ) ( 4064 4000 64 ) GROUND1 0 0 0 1 1
+}
+}
+MAP
+
+cd "$work"
+"$binary" "$work/far.map" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+window=$(wait_window "$title")
+[[ -n "$window" ]] || { cat "$work/editor.log"; fail "no window titled \"$title\" appeared"; }
+[[ -z "$(window_named Zandrel)" ]] || fail "opening a map from the command line asked something"
+before=$(settled "$window")
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key f
+changed=""
+for _ in $(seq 50); do
+  sleep 0.1
+  [[ "$(pixels "$window")" != "$before" ]] && { changed=yes; break; }
+done
+[[ -n "$changed" ]] || fail "F did not bring the map named on the command line into view"
+sleep 0.3
+lit=$(lit_pixels "$window")
+# The framed cube lights about 1700 pixels; the empty map's framed world square about 500.
+(( lit > 1000 )) || fail "only $lit pixels lit after F: the map named on the command line is not what is shown"
+echo "smoke: the map named on the command line opened and F framed it"
+
+kill -TERM "$editor_pid"
+wait_end
+[[ "$status" == 0 ]] || { cat "$work/editor.log"; fail "after SIGTERM the editor ended with $status, not 0"; }
+echo "smoke: SIGTERM ended the editor through its close path with code 0"
+
+"$binary" "$work/missing.map" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+box=$(wait_window Zandrel)
+[[ -n "$box" ]] || { cat "$work/editor.log"; fail "an unreadable map on the command line gave no message"; }
+[[ -n "$(window_named "$title")" ]] || fail "the main window is not up behind the message"
+timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+xdotool key Return
+for _ in $(seq 50); do [[ -z "$(window_named Zandrel)" ]] && break; sleep 0.1; done
+[[ -z "$(window_named Zandrel)" ]] || fail "the message did not close"
+kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended after the message"
+echo "smoke: an unreadable map on the command line was reported and the editor went on"
+kill -TERM "$editor_pid"
+wait_end
+[[ "$status" == 0 ]] || fail "after SIGTERM the editor ended with $status, not 0"

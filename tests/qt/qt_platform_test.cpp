@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
 #include "config/configuration.h"
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_window.h"
+#include "platform/termination_signal.h"
 #include "shell/editor_state.h"
 #include "shell/startup.h"
 #include "test_maps.h"
@@ -313,6 +315,46 @@ private slots:
         QVERIFY(!platform->GetMessage(msg, 0, 0, 0));
         QCOMPARE(msg.message, WM_QUIT);
         QCOMPARE(msg.wParam, WPARAM{5});
+    }
+
+    void timersPostTheirMessageUntilKilledOrTheWindowGoes() {
+        createRecordingWindow();
+        QCOMPARE(platform->SetTimer(window, 7, 10), uintptr_t{7});
+        MSG msg;
+        QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.message, WM_TIMER);
+        QCOMPARE(msg.hwnd, window);
+        QCOMPARE(msg.wParam, WPARAM{7});
+        QVERIFY(platform->KillTimer(window, 7));
+        QVERIFY(!platform->KillTimer(window, 7));
+        // Whatever was posted before the kill is taken; nothing comes after it.
+        QTest::qWait(20);
+        platform->PostMessage(window, WM_COMMAND, 101, 0);
+        do QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        while (msg.message == WM_TIMER);
+        QCOMPARE(msg.message, WM_COMMAND);
+        QTest::qWait(50);
+        platform->PostMessage(window, WM_COMMAND, 102, 0);
+        QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.wParam, WPARAM{102});
+
+        QCOMPARE(platform->SetTimer(window, 8, 10), uintptr_t{8});
+        platform->DestroyWindow(window);
+        QVERIFY(!platform->KillTimer(window, 8));
+        QCOMPARE(platform->SetTimer(window, 9, 10), uintptr_t{0});
+    }
+
+    void aTerminationSignalReachesTopLevelWindowsAsEndSession() {
+        catchTerminationSignals();
+        // The platform watches the signal pipe from its construction on.
+        platform = std::make_unique<QtPlatform>();
+        installPlatform(platform.get());
+        createRecordingWindow();
+        std::raise(SIGTERM);
+        MSG msg;
+        QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.message, WM_ENDSESSION);
+        QCOMPARE(msg.hwnd, window);
     }
 
     // The editor on Qt: open a map through the real file dialog, paint it, then leave through the menu.

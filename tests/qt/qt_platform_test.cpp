@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -303,6 +306,39 @@ private slots:
         QCOMPARE(shown, QStringList({"MAP Files (*.map)", "All Files (*.*)"}));
         QCOMPARE(mapsOnly, QStringList({"OLD.MAP", "a.map"}));
         QCOMPARE(everything, QStringList({"OLD.MAP", "README", "a.map", "notes.txt"}));
+    }
+
+    // The dialog lists entries without reading them: a FIFO named *.map is listed and does not block it, and a
+    // file's type comes from its kind, not from its contents (Qt's own provider reads the start of each file,
+    // which hangs for good on /proc/kmsg).
+    void fileDialogNeverReadsTheFilesItLists() {
+        QTemporaryDir folder;
+        QVERIFY(::mkfifo(folder.filePath("trap.map").toLocal8Bit().constData(), 0600) == 0);
+        {
+            // Without a known suffix, only its contents would make this a PNG image.
+            QFile picture(folder.filePath("picture"));
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            picture.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        }
+        OPENFILENAME record;
+        record.filters = {{"All Files (*.*)", "*.*"}};
+        record.file = folder.filePath("trap.map").toStdString();
+        QStringList listed;
+        QString pictureType;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            listed = listedNames(dialog);
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            if (files != nullptr) {
+                const QModelIndex index = files->index(folder.filePath("picture"));
+                pictureType = files->data(files->index(index.row(), 2, index.parent())).toString();
+            }
+            dialog->reject();
+        });
+        QVERIFY(!platform->GetOpenFileName(record));
+        QCOMPARE(listed, QStringList({"picture", "trap.map"}));
+        QCOMPARE(pictureType, QString("File"));
     }
 
     void quitMessageEndsGetMessageWithItsCode() {

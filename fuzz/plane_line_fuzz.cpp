@@ -1,0 +1,30 @@
+// One plane line is read, put into a brush beside the six planes of a cube, rebuilt and formatted; the
+// formatted map must read back to the same text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "document/map_reader.h"
+#include "document/map_writer.h"
+#include "fuzz_check.h"
+#include "geometry/brush_rebuild.h"
+#include "geometry/entity_refresh.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const zd::Plane plane = zd::parsePlaneLine(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
+    zd::MapDocument document = zd::newDocument();
+    zd::Entity& world = document.entities[0];
+    const int32_t b = zd::appendElement(world.brushes, world.brushCount, zd::defaultBrush);
+    zd::Brush& brush = world.brushes[static_cast<std::size_t>(b)];
+    zd::appendElement(brush.planes, brush.planeCount, plane);
+    for (const zd::Plane& side : zd::cubePlanes()) zd::appendElement(brush.planes, brush.planeCount, side);
+    zd::rebuildBrush(document, 0, b);
+    zd::refreshEntity(document, 0);
+
+    const std::string first = zd::formatMapText(document);
+    const zd::MapDocument again = zd::parseMapText(first.c_str(), static_cast<int32_t>(first.size() + 1));
+    const std::string second = zd::formatMapText(again);
+    if (first != second) zd::fuzz::fail("a formatted plane line reads back differently", first, second);
+    return 0;
+}

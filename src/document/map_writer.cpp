@@ -1,5 +1,7 @@
 #include "document/map_writer.h"
 
+#include "document/number_format.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,31 +20,6 @@ namespace {
 // A face without a texture name would be written with two blanks in a row, and the reader would then take
 // the x offset for the name; a placeholder keeps every field of the line where it belongs.
 constexpr const char* kMissingTexture = "NOTEX";
-
-// A real number as "%lg" prints it (six significant digits, trailing zeros dropped), with the exponent given
-// a sign and at least three digits whatever the C library would do. std::to_chars ignores the locale, so a
-// German desktop still gets "0.5".
-void appendReal(std::string& out, double value) {
-    char buffer[40];
-    const char* const begin = buffer;
-    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr;
-    const char* const exponent = std::find(begin, end, 'e');
-    if (exponent == end) {
-        out.append(begin, end);
-        return;
-    }
-    // to_chars writes e+06 and e-05: the sign is always there, the digits are padded to three.
-    const char* const digits = exponent + 2;
-    out.append(begin, digits);
-    for (std::ptrdiff_t width = end - digits; width < 3; ++width) out.push_back('0');
-    out.append(digits, end);
-}
-
-void appendInteger(std::string& out, int32_t value) {
-    char buffer[16];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 void appendPoint(std::string& out, const Vec3& point) {
     out += "( ";

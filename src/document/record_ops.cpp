@@ -12,6 +12,8 @@ void releaseTable(std::vector<Record>& table, int32_t& count) {
     count = 0;
 }
 
+}  // namespace
+
 bool takesPlane(int32_t filter, int32_t dominantAxis) {
     switch (filter) {
         case FilterX:
@@ -26,8 +28,6 @@ bool takesPlane(int32_t filter, int32_t dominantAxis) {
             return true;
     }
 }
-
-}  // namespace
 
 void destroyDocument(MapDocument& document) {
     for (int32_t e = 0; e < document.entityCount; ++e) {

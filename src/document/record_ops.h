@@ -18,6 +18,9 @@ enum TextureFilter : int32_t {
     FilterAll = -1,  // any value other than 0..3 takes every plane
 };
 
+// Whether a plane with that dominant axis passes the filter: any value other than 0..3 takes every plane.
+bool takesPlane(int32_t filter, int32_t dominantAxis);
+
 void destroyDocument(MapDocument& document);
 
 int32_t appendView(MapDocument& document);

@@ -33,6 +33,8 @@ constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A dialog procedure returns 1 for a message it handles, 0 otherwise.
+using DLGPROC = BOOL (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
@@ -48,6 +50,7 @@ constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -281,6 +284,22 @@ public:
     virtual BOOL MessageBeep(UINT type) = 0;
     virtual BOOL GetOpenFileName(OPENFILENAME& record) = 0;
     virtual BOOL GetSaveFileName(OPENFILENAME& record) = 0;
+
+    // Dialogs. DialogBox builds the named template owned by `owner`, sends WM_INITDIALOG (when the procedure
+    // returns non-zero the focus goes to the first tab stop), and runs a modal loop until the procedure calls
+    // EndDialog, whose result it returns; -1 when there is no such template. Buttons send WM_COMMAND with
+    // their identifier; Escape and the close box send IDCANCEL.
+    virtual int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) = 0;
+    virtual BOOL EndDialog(HWND dialog, int32_t result) = 0;
+    // The handle of a control, for SetFocus; 0 when the dialog has no such control.
+    virtual HWND GetDlgItem(HWND dialog, int32_t id) = 0;
+    virtual BOOL SetDlgItemText(HWND dialog, int32_t id, const std::string& text) = 0;
+    // The control's whole text, of any length; returns its length in bytes.
+    virtual int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) = 0;
+    // Only EM_SETSEL (wParam the start, lParam the end, -1 for the end of the text) is understood.
+    virtual LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The title of a window or dialog, or the text of a control.
+    virtual BOOL SetWindowText(HWND window, const std::string& text) = 0;
 };
 
 // The platform the shell's calls go to; installed once by the program entry or by a test.
@@ -337,6 +356,21 @@ inline int32_t MessageBox(HWND owner, const std::string& text, const std::string
 inline BOOL MessageBeep(UINT type) { return currentPlatform().MessageBeep(type); }
 inline BOOL GetOpenFileName(OPENFILENAME& r) { return currentPlatform().GetOpenFileName(r); }
 inline BOOL GetSaveFileName(OPENFILENAME& r) { return currentPlatform().GetSaveFileName(r); }
+inline int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) {
+    return currentPlatform().DialogBox(instance, templateName, owner, procedure);
+}
+inline BOOL EndDialog(HWND dialog, int32_t result) { return currentPlatform().EndDialog(dialog, result); }
+inline HWND GetDlgItem(HWND dialog, int32_t id) { return currentPlatform().GetDlgItem(dialog, id); }
+inline BOOL SetDlgItemText(HWND dialog, int32_t id, const std::string& text) {
+    return currentPlatform().SetDlgItemText(dialog, id, text);
+}
+inline int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) {
+    return currentPlatform().GetDlgItemText(dialog, id, text);
+}
+inline LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+    return currentPlatform().SendDlgItemMessage(dialog, id, message, wParam, lParam);
+}
+inline BOOL SetWindowText(HWND window, const std::string& text) { return currentPlatform().SetWindowText(window, text); }
 
 // Stock pens and brushes are selected straight into the device.
 inline HGDIOBJ GetStockObject(int32_t object) { return object; }

@@ -1,6 +1,7 @@
 #include "platform/scripted_platform.h"
 
 #include "platform/termination_signal.h"
+#include "resources/dialog_resource.h"
 
 namespace zd {
 
@@ -311,7 +312,7 @@ HWND ScriptedPlatform::GetFocus() { return focus_; }
 
 HWND ScriptedPlatform::SetFocus(HWND handle) {
     const HWND previous = focus_;
-    if (find(handle) != nullptr) focus_ = handle;
+    if (find(handle) != nullptr || findControlByHandle(handle) != nullptr) focus_ = handle;
     return previous;
 }
 
@@ -351,6 +352,128 @@ BOOL ScriptedPlatform::GetOpenFileName(OPENFILENAME& record) {
 BOOL ScriptedPlatform::GetSaveFileName(OPENFILENAME& record) {
     saveFileRequests.push_back(record);
     return answerFileDialog(saveFileAnswers, record);
+}
+
+ScriptedPlatform::DialogControlState* ScriptedPlatform::findControl(HWND dialog, int32_t id) {
+    const auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end()) return nullptr;
+    for (DialogControlState& control : found->second.controls)
+        if (control.id == id) return &control;
+    return nullptr;
+}
+
+ScriptedPlatform::DialogControlState* ScriptedPlatform::findControlByHandle(HWND handle) {
+    for (auto& [dialogHandle, dialog] : dialogs_)
+        for (DialogControlState& control : dialog.controls)
+            if (control.handle == handle) return &control;
+    return nullptr;
+}
+
+int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND owner, DLGPROC procedure) {
+    const DialogTemplate* dialogTemplate = findDialogTemplate(templateName);
+    if (dialogTemplate == nullptr || procedure == nullptr) return -1;
+    const HWND handle = nextHandle_++;
+    DialogState& dialog = dialogs_[handle];
+    dialog.handle = handle;
+    dialog.caption = dialogTemplate->caption;
+    HWND firstTabStop = 0;
+    for (const DialogControl& control : dialogTemplate->controls) {
+        dialog.controls.push_back({control.id, nextHandle_++, control.text, 0, 0});
+        if (firstTabStop == 0 && (control.style & WS_TABSTOP) != 0) firstTabStop = dialog.controls.back().handle;
+    }
+    const HWND previousFocus = focus_;
+    const HWND previousDialog = openDialog;
+    openDialog = handle;
+
+    ShownDialog shown;
+    shown.templateName = templateName;
+    shown.owner = owner;
+    if (procedure(handle, WM_INITDIALOG, 0, 0) != FALSE && firstTabStop != 0) focus_ = firstTabStop;
+    shown.caption = dialogs_[handle].caption;
+    for (const DialogControlState& control : dialogs_[handle].controls) {
+        shown.texts[control.id] = control.text;
+        if (control.handle == focus_) {
+            shown.focusId = control.id;
+            shown.selectionStart = control.selectionStart;
+            shown.selectionEnd = control.selectionEnd;
+        }
+    }
+    // The modal loop: each answer types its texts and presses its button, until the procedure ends the
+    // dialog. An empty queue presses Cancel, and a procedure that will not end even then is closed with 0.
+    while (!dialogs_[handle].ended) {
+        if (dialogAnswers.empty()) {
+            procedure(handle, WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0);
+            if (!dialogs_[handle].ended) EndDialog(handle, 0);
+            break;
+        }
+        const DialogAnswer answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        ++shown.answersTaken;
+        for (const auto& [id, text] : answer.typed) {
+            if (DialogControlState* control = findControl(handle, id)) {
+                control->text = text;
+                control->selectionStart = control->selectionEnd = static_cast<int32_t>(text.size());
+            }
+        }
+        procedure(handle, WM_COMMAND, static_cast<WPARAM>(answer.button), 0);
+    }
+    for (const DialogControlState& control : dialogs_[handle].controls) shown.finalTexts[control.id] = control.text;
+    shown.result = dialogs_[handle].result;
+    dialogsShown.push_back(shown);
+    dialogs_.erase(handle);
+    openDialog = previousDialog;
+    focus_ = previousFocus;
+    return shown.result;
+}
+
+BOOL ScriptedPlatform::EndDialog(HWND dialog, int32_t result) {
+    const auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end()) return FALSE;
+    found->second.ended = true;
+    found->second.result = result;
+    return TRUE;
+}
+
+HWND ScriptedPlatform::GetDlgItem(HWND dialog, int32_t id) {
+    const DialogControlState* control = findControl(dialog, id);
+    return control != nullptr ? control->handle : 0;
+}
+
+BOOL ScriptedPlatform::SetDlgItemText(HWND dialog, int32_t id, const std::string& text) {
+    DialogControlState* control = findControl(dialog, id);
+    if (control == nullptr) return FALSE;
+    control->text = text;
+    control->selectionStart = control->selectionEnd = 0;
+    return TRUE;
+}
+
+int32_t ScriptedPlatform::GetDlgItemText(HWND dialog, int32_t id, std::string& text) {
+    const DialogControlState* control = findControl(dialog, id);
+    text = control != nullptr ? control->text : std::string();
+    return static_cast<int32_t>(text.size());
+}
+
+LRESULT ScriptedPlatform::SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogControlState* control = findControl(dialog, id);
+    if (control == nullptr || message != EM_SETSEL) return 0;
+    control->selectionStart = static_cast<int32_t>(wParam);
+    control->selectionEnd = static_cast<int32_t>(lParam);
+    return 1;
+}
+
+BOOL ScriptedPlatform::SetWindowText(HWND handle, const std::string& text) {
+    if (const auto found = dialogs_.find(handle); found != dialogs_.end()) {
+        found->second.caption = text;
+        return TRUE;
+    }
+    if (DialogControlState* control = findControlByHandle(handle)) {
+        control->text = text;
+        return TRUE;
+    }
+    Window* w = find(handle);
+    if (w == nullptr) return FALSE;
+    w->title = text;
+    return TRUE;
 }
 
 }  // namespace zd

@@ -88,6 +88,39 @@ public:
     std::deque<std::optional<std::string>> openFileAnswers;
     std::deque<std::optional<std::string>> saveFileAnswers;
 
+    // --- Dialogs, answered from a queue.
+    // One answer: the texts typed into controls (each replaces the control's whole text), then a button.
+    struct DialogAnswer {
+        std::map<int32_t, std::string> typed;
+        int32_t button = IDOK;
+    };
+    // A dialog as it was shown: its state right after WM_INITDIALOG, and at its end.
+    struct ShownDialog {
+        std::string templateName;
+        HWND owner = 0;
+        std::string caption;                    // after WM_INITDIALOG
+        std::map<int32_t, std::string> texts;   // after WM_INITDIALOG
+        int32_t focusId = 0;                    // the control holding the focus after WM_INITDIALOG; 0 none
+        int32_t selectionStart = 0;             // of the focused control after WM_INITDIALOG
+        int32_t selectionEnd = 0;               // -1: to the end of the text
+        std::map<int32_t, std::string> finalTexts;
+        int32_t answersTaken = 0;
+        int32_t result = 0;
+    };
+    // Answers in order; a dialog that finds the queue empty gets Cancel.
+    std::deque<DialogAnswer> dialogAnswers;
+    std::vector<ShownDialog> dialogsShown;
+    // While a dialog runs: its handle, else 0.
+    HWND openDialog = 0;
+
+    int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) override;
+    BOOL EndDialog(HWND dialog, int32_t result) override;
+    HWND GetDlgItem(HWND dialog, int32_t id) override;
+    BOOL SetDlgItemText(HWND dialog, int32_t id, const std::string& text) override;
+    int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) override;
+    LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL SetWindowText(HWND window, const std::string& text) override;
+
     void attachSurface(HWND window, DrawingDevice* device);
     // Holds the key down (or lets it go) for GetKeyState.
     void setKeyDown(int32_t virtualKey, bool down);
@@ -169,6 +202,24 @@ public:
     int32_t releaseCaptureCalls = 0;
 
 private:
+    struct DialogControlState {
+        int32_t id = 0;
+        HWND handle = 0;
+        std::string text;
+        int32_t selectionStart = 0;
+        int32_t selectionEnd = 0;
+    };
+    struct DialogState {
+        HWND handle = 0;
+        std::string caption;
+        std::vector<DialogControlState> controls;
+        bool ended = false;
+        int32_t result = 0;
+    };
+    DialogControlState* findControl(HWND dialog, int32_t id);
+    DialogControlState* findControlByHandle(HWND control);
+    std::map<HWND, DialogState> dialogs_;
+
     Window* find(HWND handle);
     void sendSize(Window& window, WPARAM kind);
 

@@ -2,6 +2,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractFileIconProvider>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRect>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLayout>
@@ -12,11 +21,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_window.h"
 #include "platform/termination_signal.h"
+#include "resources/dialog_resource.h"
 #include "resources/icon_resource.h"
 #include "resources/menu_resource.h"
 
@@ -62,6 +73,39 @@ struct QtPlatform::WindowRecord {
     bool eraseWanted = false;
     bool painting = false;
     bool destroying = false;
+};
+
+namespace {
+
+// A dialog built from a template: Escape and the close box ask the procedure with IDCANCEL instead of
+// closing by themselves, and only EndDialog ends it.
+class TemplateDialog : public QDialog {
+public:
+    TemplateDialog(QWidget* parent, HWND handle, DLGPROC procedure)
+        : QDialog(parent), handle_(handle), procedure_(procedure) {}
+
+    void reject() override { procedure_(handle_, WM_COMMAND, static_cast<WPARAM>(IDCANCEL), 0); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+
+private:
+    HWND handle_;
+    DLGPROC procedure_;
+};
+
+}  // namespace
+
+struct QtPlatform::DialogRecord {
+    HWND handle = 0;
+    QPointer<QDialog> widget;
+    std::map<int32_t, HWND> handles;                // control identifier -> handle
+    std::map<HWND, QPointer<QWidget>> controls;     // handle -> control
+    bool ended = false;
+    int32_t result = 0;
 };
 
 QtPlatform::QtPlatform() {
@@ -438,11 +482,20 @@ BOOL QtPlatform::ReleaseCapture() {
     return TRUE;
 }
 
-HWND QtPlatform::GetFocus() { return handleOf(QApplication::focusWidget()); }
+HWND QtPlatform::GetFocus() {
+    const QWidget* focused = QApplication::focusWidget();
+    for (const auto& [dialogHandle, dialog] : dialogs_)
+        for (const auto& [controlHandle, item] : dialog->controls)
+            if (item.data() == focused && focused != nullptr) return controlHandle;
+    return handleOf(focused);
+}
 
 HWND QtPlatform::SetFocus(HWND window) {
     const HWND previous = GetFocus();
-    if (QtWindowWidget* client = widget(window)) client->setFocus(Qt::OtherFocusReason);
+    if (QWidget* item = controlByHandle(window))
+        item->setFocus(Qt::OtherFocusReason);
+    else if (QtWindowWidget* client = widget(window))
+        client->setFocus(Qt::OtherFocusReason);
     return previous;
 }
 
@@ -538,5 +591,212 @@ bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
 BOOL QtPlatform::GetOpenFileName(OPENFILENAME& record) { return fileDialog(record, false) ? TRUE : FALSE; }
 
 BOOL QtPlatform::GetSaveFileName(OPENFILENAME& record) { return fileDialog(record, true) ? TRUE : FALSE; }
+
+QtPlatform::DialogRecord* QtPlatform::findDialog(HWND dialog) const {
+    const auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? nullptr : found->second.get();
+}
+
+QWidget* QtPlatform::control(HWND dialog, int32_t id) const {
+    const DialogRecord* record = findDialog(dialog);
+    if (record == nullptr) return nullptr;
+    const auto found = record->handles.find(id);
+    return found == record->handles.end() ? nullptr : record->controls.at(found->second).data();
+}
+
+QWidget* QtPlatform::controlByHandle(HWND handle) const {
+    for (const auto& [dialogHandle, dialog] : dialogs_)
+        if (const auto found = dialog->controls.find(handle); found != dialog->controls.end())
+            return found->second.data();
+    return nullptr;
+}
+
+QDialog* QtPlatform::dialogWidget(HWND dialog) const {
+    const DialogRecord* record = findDialog(dialog);
+    return record != nullptr ? record->widget.data() : nullptr;
+}
+
+HWND QtPlatform::openDialog() const { return openDialog_; }
+
+QFont QtPlatform::dialogFont(const std::string& fontName, int32_t points) {
+    QFont font(fromText(fontName), points);
+    // The template's font is not on a Linux desktop: any sans font of its size stands in.
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QRect QtPlatform::dialogUnitsToPixels(const QFont& font, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const QFontMetrics metrics(font);
+    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    const auto scale = [](int32_t units, int base, int divisor) {
+        return static_cast<int>((static_cast<int64_t>(units) * base + divisor / 2) / divisor);
+    };
+    return QRect(scale(x, baseX, 4), scale(y, baseY, 8), scale(width, baseX, 4), scale(height, baseY, 8));
+}
+
+int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND owner, DLGPROC procedure) {
+    const DialogTemplate* dialogTemplate = findDialogTemplate(templateName);
+    if (dialogTemplate == nullptr || procedure == nullptr) return -1;
+    const HWND handle = nextHandle_++;
+    auto record = std::make_unique<DialogRecord>();
+    record->handle = handle;
+    QWidget* parent = dialogParent(owner);
+    auto* dialog = new TemplateDialog(parent, handle, procedure);
+    record->widget = dialog;
+    const QFont font = dialogFont(dialogTemplate->fontName, dialogTemplate->fontPoints);
+    dialog->setFont(font);
+    dialog->setWindowTitle(fromText(dialogTemplate->caption));
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    const QRect frame = dialogUnitsToPixels(font, dialogTemplate->x, dialogTemplate->y, dialogTemplate->width,
+                                            dialogTemplate->height);
+    dialog->setFixedSize(frame.size());
+    if (parent != nullptr)
+        dialog->move(parent->mapToGlobal(frame.topLeft()));
+    else
+        dialog->move(frame.topLeft());
+
+    QWidget* firstTabStop = nullptr;
+    for (const DialogControl& item : dialogTemplate->controls) {
+        QWidget* widget = nullptr;
+        switch (item.kind) {
+            case ControlKind::Edit: {
+                auto* edit = new QLineEdit(dialog);
+                edit->setFrame((item.style & WS_BORDER) != 0);
+                widget = edit;
+                break;
+            }
+            case ControlKind::Static: {
+                auto* label = new QLabel(fromText(item.text), dialog);
+                if ((item.style & SS_CENTER) != 0) label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+                widget = label;
+                break;
+            }
+            case ControlKind::Button: {
+                auto* button = new QPushButton(fromText(item.text), dialog);
+                button->setDefault((item.style & BS_DEFPUSHBUTTON) != 0);
+                const int32_t id = item.id;
+                QObject::connect(button, &QPushButton::clicked, dialog,
+                                 [procedure, handle, id] { procedure(handle, WM_COMMAND, static_cast<WPARAM>(id), 0); });
+                widget = button;
+                break;
+            }
+            case ControlKind::ListBox: {
+                auto* list = new QListWidget(dialog);
+                list->setSortingEnabled((item.style & LBS_SORT) != 0);
+                list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                widget = list;
+                break;
+            }
+        }
+        widget->setGeometry(dialogUnitsToPixels(font, item.x, item.y, item.width, item.height));
+        widget->setProperty("controlId", item.id);
+        widget->setFocusPolicy((item.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
+        if (firstTabStop == nullptr && (item.style & WS_TABSTOP) != 0) firstTabStop = widget;
+        const HWND controlHandle = nextHandle_++;
+        if (item.id != IDC_STATIC) record->handles[item.id] = controlHandle;
+        record->controls[controlHandle] = widget;
+    }
+    // The controls were made in tab order.
+    QWidget* previous = nullptr;
+    for (const DialogControl& item : dialogTemplate->controls) {
+        QWidget* widget = control(handle, item.id);
+        if (widget == nullptr || (item.style & WS_TABSTOP) == 0) continue;
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+
+    DialogRecord* const open = record.get();
+    dialogs_[handle] = std::move(record);
+    const HWND previousDialog = openDialog_;
+    openDialog_ = handle;
+    // A modal dialog takes the mouse, as it does on the system it was designed for.
+    if (capture_ != 0) ReleaseCapture();
+    if (procedure(handle, WM_INITDIALOG, 0, 0) != FALSE && firstTabStop != nullptr)
+        firstTabStop->setFocus(Qt::OtherFocusReason);
+    int32_t result = open->result;
+    if (!open->ended) result = dialog->exec();
+    openDialog_ = previousDialog;
+    dialogs_.erase(handle);
+    delete dialog;
+    return result;
+}
+
+BOOL QtPlatform::EndDialog(HWND dialog, int32_t result) {
+    DialogRecord* record = findDialog(dialog);
+    if (record == nullptr) return FALSE;
+    record->ended = true;
+    record->result = result;
+    if (record->widget && record->widget->isVisible()) record->widget->done(result);
+    return TRUE;
+}
+
+HWND QtPlatform::GetDlgItem(HWND dialog, int32_t id) {
+    const DialogRecord* record = findDialog(dialog);
+    if (record == nullptr) return 0;
+    const auto found = record->handles.find(id);
+    return found == record->handles.end() ? 0 : found->second;
+}
+
+namespace {
+bool setControlText(QWidget* widget, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(text);
+        return true;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        button->setText(text);
+        return true;
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+BOOL QtPlatform::SetDlgItemText(HWND dialog, int32_t id, const std::string& text) {
+    return setControlText(control(dialog, id), fromText(text)) ? TRUE : FALSE;
+}
+
+int32_t QtPlatform::GetDlgItemText(HWND dialog, int32_t id, std::string& text) {
+    text.clear();
+    QWidget* widget = control(dialog, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        text = toText(edit->text());
+    else if (auto* button = qobject_cast<QPushButton*>(widget))
+        text = toText(button->text());
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        text = toText(label->text());
+    return static_cast<int32_t>(text.size());
+}
+
+LRESULT QtPlatform::SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* edit = qobject_cast<QLineEdit*>(control(dialog, id));
+    if (edit == nullptr || message != EM_SETSEL) return 0;
+    const int length = static_cast<int>(edit->text().size());
+    const int start = std::clamp(static_cast<int>(wParam), 0, length);
+    const int end = lParam < 0 ? length : std::clamp(static_cast<int>(lParam), 0, length);
+    edit->setSelection(start, end - start);
+    return 1;
+}
+
+BOOL QtPlatform::SetWindowText(HWND window, const std::string& text) {
+    if (DialogRecord* record = findDialog(window)) {
+        record->widget->setWindowTitle(fromText(text));
+        return TRUE;
+    }
+    if (QWidget* item = controlByHandle(window)) return setControlText(item, fromText(text)) ? TRUE : FALSE;
+    WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    if (record->frame)
+        record->frame->setWindowTitle(fromText(text));
+    else
+        record->widget->setWindowTitle(fromText(text));
+    return TRUE;
+}
 
 }  // namespace zd

@@ -16,6 +16,9 @@
 
 #include "platform/platform.h"
 
+class QDialog;
+class QFont;
+class QRect;
 class QMainWindow;
 class QSocketNotifier;
 class QTimer;
@@ -68,6 +71,22 @@ public:
     BOOL MessageBeep(UINT type) override;
     BOOL GetOpenFileName(OPENFILENAME& record) override;
     BOOL GetSaveFileName(OPENFILENAME& record) override;
+    int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) override;
+    BOOL EndDialog(HWND dialog, int32_t result) override;
+    HWND GetDlgItem(HWND dialog, int32_t id) override;
+    BOOL SetDlgItemText(HWND dialog, int32_t id, const std::string& text) override;
+    int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) override;
+    LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL SetWindowText(HWND window, const std::string& text) override;
+
+    // The font dialogs are laid out in: a sans font of the template's size (its own name kept as data), and
+    // one dialog unit in pixels as the dialog's base units make it (x = a quarter of the average character
+    // width, y = an eighth of the character height).
+    static QFont dialogFont(const std::string& fontName, int32_t points);
+    static QRect dialogUnitsToPixels(const QFont& font, int32_t x, int32_t y, int32_t width, int32_t height);
+    // While a dialog runs: its widget, for tests; null otherwise.
+    QDialog* dialogWidget(HWND dialog) const;
+    HWND openDialog() const;
 
     // For tests and the window widgets.
     QtWindowWidget* widget(HWND window) const;
@@ -89,6 +108,13 @@ private:
     WindowRecord* find(HWND window) const;
     bool fileDialog(OPENFILENAME& record, bool save);
     QWidget* dialogParent(HWND owner) const;
+
+    struct DialogRecord;
+    DialogRecord* findDialog(HWND dialog) const;
+    QWidget* control(HWND dialog, int32_t id) const;
+    QWidget* controlByHandle(HWND control) const;
+    std::map<HWND, std::unique_ptr<DialogRecord>> dialogs_;
+    HWND openDialog_ = 0;
 
     std::map<std::string, WNDCLASS> classes_;
     std::map<HWND, std::unique_ptr<WindowRecord>> windows_;

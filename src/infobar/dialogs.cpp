@@ -1,0 +1,224 @@
+#include "infobar/dialogs.h"
+
+#include "document/number_format.h"
+#include "document/number_scan.h"
+#include "document/record_ops.h"
+#include "geometry/entity_refresh.h"
+#include "geometry/plane_from_normal.h"
+#include "resources/dialog_resource.h"
+#include "selection/picking.h"
+#include "shell/editor_state.h"
+
+namespace zd {
+
+DialogBuffers dialogBuffers;
+
+namespace {
+
+std::string itemText(HWND dialog, int32_t id) {
+    std::string text;
+    GetDlgItemText(dialog, id, text);
+    return text;
+}
+
+void refuse(HWND dialog, const std::string& problem, const char* caption) {
+    MessageBox(dialog, problem, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+int32_t commandOf(WPARAM wParam) { return static_cast<int32_t>(LOWORD(wParam)); }
+
+// "%lg %lg %lg" read into the vector: the first number that cannot be read leaves it and every later
+// component as they were.
+void scanTriple(const std::string& text, Vec3& vector) {
+    std::size_t pos = 0;
+    for (double* component : {&vector.x, &vector.y, &vector.z})
+        if (!scanDouble(text, pos, *component)) return;
+}
+
+}  // namespace
+
+std::string pairTextProblem(const std::string& text) {
+    if (text.find('"') != std::string::npos)
+        return "A key or a value cannot hold a double quote (\"): the map would not read back as it was.";
+    return {};
+}
+
+std::string textureNameProblem(const std::string& name) {
+    for (char c : name)
+        if (isScanSpace(c) || c == '"')
+            return "A texture name cannot hold a blank, a tab or a double quote (\"): the plane line would not "
+                   "read back as it was.";
+    return {};
+}
+
+BOOL keyEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetDlgItemText(dialog, IDC_KEY, dialogBuffers.key);
+            SetDlgItemText(dialog, IDC_VALUE, dialogBuffers.value);
+            if (dialogBuffers.key.empty()) return TRUE;
+            // A known key: the value is what is being edited.
+            SetFocus(GetDlgItem(dialog, IDC_VALUE));
+            SendDlgItemMessage(dialog, IDC_VALUE, EM_SETSEL, 0, -1);
+            return FALSE;
+        case WM_COMMAND:
+            if (commandOf(wParam) == IDOK) {
+                const std::string key = itemText(dialog, IDC_KEY);
+                const std::string value = itemText(dialog, IDC_VALUE);
+                std::string problem = pairTextProblem(key);
+                if (problem.empty()) problem = pairTextProblem(value);
+                if (!problem.empty()) {
+                    // The dialog stays open with the text as typed.
+                    refuse(dialog, problem, "Edit Key/Value Pair");
+                    return TRUE;
+                }
+                dialogBuffers.key = key;
+                dialogBuffers.value = value;
+                EndDialog(dialog, 1);
+                return TRUE;
+            }
+            if (commandOf(wParam) == IDCANCEL) {
+                EndDialog(dialog, 0);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+BOOL textureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetDlgItemText(dialog, IDC_TEXTURE, dialogBuffers.texture);
+            return TRUE;
+        case WM_COMMAND:
+            if (commandOf(wParam) == IDOK) {
+                const std::string name = itemText(dialog, IDC_TEXTURE);
+                const std::string problem = textureNameProblem(name);
+                if (!problem.empty()) {
+                    refuse(dialog, problem, "Select Texture");
+                    return TRUE;
+                }
+                dialogBuffers.texture = name;
+                EndDialog(dialog, name.empty() ? 0 : 1);
+                return TRUE;
+            }
+            if (commandOf(wParam) == IDCANCEL) {
+                EndDialog(dialog, 0);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+BOOL textDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetWindowText(dialog, dialogBuffers.caption);
+            SetDlgItemText(dialog, IDC_TEXT, dialogBuffers.text);
+            return TRUE;
+        case WM_COMMAND:
+            if (commandOf(wParam) == IDOK) {
+                dialogBuffers.text = itemText(dialog, IDC_TEXT);
+                EndDialog(dialog, dialogBuffers.text.empty() ? 0 : 1);
+                return TRUE;
+            }
+            if (commandOf(wParam) == IDCANCEL) {
+                EndDialog(dialog, 0);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+int32_t promptText(const std::string& caption, std::string& text) {
+    dialogBuffers.caption = caption;
+    dialogBuffers.text = text;
+    if (DialogBox(editor.appInstance, kGenericEditDialog, editor.mainWindow, textDialogProc) <= 0) return 0;
+    text = dialogBuffers.text;
+    return 1;
+}
+
+int32_t promptLong(const std::string& caption, int32_t& value) {
+    std::string text;
+    appendInteger(text, value);
+    if (promptText(caption, text) == 0) return 0;
+    // Beyond the 32-bit range the number saturates rather than wrapping.
+    value = leadingInt32(text);
+    return 1;
+}
+
+int32_t promptVector(const std::string& caption, Vec3& vector) {
+    std::string text = formatRealTriple(vector.x, vector.y, vector.z);
+    if (promptText(caption, text) == 0) return 0;
+    scanTriple(text, vector);
+    return 1;
+}
+
+void promptSurfaceNormal(MapDocument& document) {
+    if (selectionKind(document) != KindPlane) return;
+    const SelectionItem item = document.selection[0];
+    Vec3 normal = document.entities[item.entityIndex].brushes[item.brushIndex].planes[item.planeIndex].axisNormal;
+    std::string text = formatRealTriple(normal.x, normal.y, normal.z);
+    if (promptText("Surface Normal", text) == 0) return;
+    scanTriple(text, normal);
+    setPlaneFromNormal(document, item.entityIndex, item.brushIndex, item.planeIndex, normal.x, normal.y, normal.z, 0);
+}
+
+void keyEditDialog(MapDocument& document, const std::string& key) {
+    if (selectionKind(document) != KindEntity) return;
+    dialogBuffers.key = key;
+    const std::string* current = findKeyValue(document, document.selection[0].entityIndex, key);
+    dialogBuffers.value = current != nullptr ? *current : std::string();
+    if (DialogBox(editor.appInstance, kKeyEditDialog, editor.mainWindow, keyEditDialogProc) <= 0) return;
+    for (int32_t i = 0; i < document.selectionCount; ++i) {
+        const int32_t e = document.selection[i].entityIndex;
+        if (!dialogBuffers.value.empty()) {
+            if (std::string* value = findKeyValue(document, e, dialogBuffers.key)) {
+                *value = dialogBuffers.value;
+            } else {
+                const int32_t pair = addKeyValue(document, e);
+                document.entities[e].keyValues[pair].key = dialogBuffers.key;
+                document.entities[e].keyValues[pair].value = dialogBuffers.value;
+            }
+        } else {
+            removeKeyValue(document, e, findKeyIndex(document, e, dialogBuffers.key));
+        }
+        refreshEntity(document, e);
+    }
+}
+
+void textureDialog(MapDocument& document, int32_t filter) {
+    const int32_t kind = selectionKind(document);
+    if (kind != KindBrush && kind != KindPlane) return;
+    const SelectionItem first = document.selection[0];
+    if (kind == KindBrush)
+        textureSummary(document, first.entityIndex, first.brushIndex, filter, dialogBuffers.texture);
+    else
+        dialogBuffers.texture = document.entities[first.entityIndex].brushes[first.brushIndex].planes[first.planeIndex].texture;
+    if (DialogBox(editor.appInstance, kTextureDialog, editor.mainWindow, textureDialogProc) <= 0) return;
+    // Nothing is rebuilt: texture names have no derived data.
+    switch (selectionKind(document)) {
+        case KindBrush:
+            for (int32_t i = 0; i < document.selectionCount; ++i) {
+                const SelectionItem& item = document.selection[i];
+                Brush& brush = document.entities[item.entityIndex].brushes[item.brushIndex];
+                for (int32_t p = 0; p < brush.planeCount; ++p)
+                    if (takesPlane(filter, brush.planes[p].dominantAxis)) brush.planes[p].texture = dialogBuffers.texture;
+            }
+            break;
+        case KindPlane:
+            document.entities[first.entityIndex].brushes[first.brushIndex].planes[first.planeIndex].texture =
+                dialogBuffers.texture;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace zd

@@ -1,0 +1,45 @@
+#pragma once
+
+// The three modal dialogs (the pair editor, the texture dialog and the one-line prompt) and the editing
+// operations built on them. Nothing touches the document before the user presses OK.
+
+#include <cstdint>
+#include <string>
+
+#include "document/document.h"
+#include "platform/platform.h"
+
+namespace zd {
+
+// The exchange buffers the dialogs start from and, on OK, write back: whole texts of any length, so a long
+// value survives a trip through the pair editor unchanged.
+struct DialogBuffers {
+    std::string key;
+    std::string value;
+    std::string texture;
+    std::string caption;
+    std::string text;
+};
+extern DialogBuffers dialogBuffers;
+
+BOOL keyEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL textureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL textDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Edits the pair with that key (empty: a new pair) on every selected entity; an empty value removes it.
+void keyEditDialog(MapDocument& document, const std::string& key);
+void textureDialog(MapDocument& document, int32_t filter);  // a TextureFilter, or -1 for all faces
+int32_t promptText(const std::string& caption, std::string& text);   // 1 on OK, 0 on Cancel
+int32_t promptLong(const std::string& caption, int32_t& value);
+int32_t promptVector(const std::string& caption, Vec3& vector);
+// Re-lays the selected face through its polygon point 0 with a typed normal.
+void promptSurfaceNormal(MapDocument& document);
+
+// Why a key or value cannot be stored as typed (a double quote would end its string early when the map is
+// read back); empty when it can.
+std::string pairTextProblem(const std::string& text);
+// Why a texture name cannot be stored as typed (white space or a double quote would split the plane line);
+// empty when it can.
+std::string textureNameProblem(const std::string& name);
+
+}  // namespace zd

@@ -2,12 +2,212 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "document/map_reader.h"
+#include "document/record_ops.h"
+#include "resources/dialog_resource.h"
 #include "shell_fixture.h"
 
 namespace zd::test {
 namespace {
 
 using InfoBarTest = ShellTest;
+
+// An entity of seven pairs beside the small map's world brush.
+constexpr const char* kSevenPairs =
+    "{\n\"classname\" \"worldspawn\"\n{\n"
+    "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) WALL 3 -4 45 0.5 2\n"
+    "( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) WALL 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) WALL 0 0 0 1 1\n"
+    "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) WALL 0 0 0 1 1\n"
+    "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) FLOOR 0 0 0 1 1\n"
+    "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) CEIL 0 0 0 1 1\n"
+    "}\n}\n"
+    "{\n\"classname\" \"light\"\n\"origin\" \"1.234567 -8 100000\"\n\"k2\" \"v2\"\n\"k3\" \"v3\"\n"
+    "\"k4\" \"v4\"\n\"k5\" \"v5\"\n\"k6\" \"v6\"\n}\n";
+
+class InfoBarLinesTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        start();
+        ASSERT_TRUE(readMapFile(writeFile("seven.map", kSevenPairs), editor.document).ok);
+    }
+    void select(int32_t kind, int32_t e, int32_t b = 0, int32_t p = 0, int32_t k = 0) {
+        SelectionItem& item = editor.document.selection[appendSelectionItem(editor.document)];
+        item.kind = kind;
+        item.entityIndex = e;
+        item.brushIndex = b;
+        item.planeIndex = p;
+        item.pointIndex = k;
+    }
+    // The texts as painted in their own colour (the last of the three emboss passes), by their device
+    // position (x, y), after one paint of the bar.
+    std::map<std::pair<int32_t, int32_t>, std::string> paintedTexts() {
+        infoBarDevice.clear();
+        platform.InvalidateRect(editor.infoBarWindow, nullptr, TRUE);
+        platform.deliverPaints();
+        std::map<std::pair<int32_t, int32_t>, std::string> texts;
+        const auto outs = infoBarDevice.callsOf(DeviceCall::TextOut);
+        EXPECT_EQ(outs.size() % 3, 0u);
+        for (std::size_t i = 2; i < outs.size(); i += 3) {
+            EXPECT_EQ(outs[i].textColor, penTable.entries[PenTextBlack].color);
+            EXPECT_EQ(outs[i - 2].textColor, penTable.entries[PenTextWhite].color);
+            EXPECT_EQ(outs[i - 2].points[0].x, outs[i].points[0].x + 1);
+            texts[{outs[i].points[0].x, outs[i].points[0].y}] = outs[i].text;
+        }
+        return texts;
+    }
+    using Texts = std::map<std::pair<int32_t, int32_t>, std::string>;
+    // A left click at client (x, y) as the window delivers it.
+    void click(int32_t x, int32_t y) {
+        platform.SendMessage(editor.infoBarWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+};
+
+TEST_F(InfoBarLinesTest, EntityShowsItsNumberOriginAndPairsInColumnsOfFive) {
+    select(KindEntity, 1);
+    EXPECT_EQ(paintedTexts(), (Texts{{{8, 4}, "Entity #1"},
+                                     {{8, 68}, "1.2346 -8 1e+005"},
+                                     {{136, 4}, "classname = light"},
+                                     {{136, 20}, "origin = 1.234567 -8 100000"},
+                                     {{136, 36}, "k2 = v2"},
+                                     {{136, 52}, "k3 = v3"},
+                                     {{136, 68}, "k4 = v4"},
+                                     {{328, 4}, "k5 = v5"},
+                                     {{328, 20}, "k6 = v6"}}));
+    select(KindEntity, 0);
+    EXPECT_EQ(paintedTexts().at({8, 4}), "2 entities");
+}
+
+TEST_F(InfoBarLinesTest, PairCellsStartLeftOfTheirTextAndSpanTheColumn) {
+    select(KindEntity, 1);
+    struct Case {
+        int32_t x;
+        int32_t y;  // client y
+        const char* key;  // null: no dialog
+    };
+    for (const Case c : {Case{300, 10, "k5"}, Case{100, 10, "classname"}, Case{87, 10, nullptr},
+                         Case{279, 19, "classname"}, Case{279, 20, "origin"}, Case{280, 20, "k6"},
+                         Case{471, 35, "k6"}, Case{471, 36, nullptr}, Case{472, 20, nullptr},
+                         Case{200, 83, "k4"}, Case{200, 84, nullptr}, Case{200, 3, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        platform.dialogsShown.clear();
+        click(c.x, c.y);
+        if (c.key == nullptr) {
+            EXPECT_TRUE(platform.dialogsShown.empty());
+        } else {
+            ASSERT_EQ(platform.dialogsShown.size(), 1u);
+            EXPECT_EQ(platform.dialogsShown[0].texts.at(IDC_KEY), c.key);
+        }
+    }
+}
+
+TEST_F(InfoBarLinesTest, BrushShowsItsEntityMinimumCornerAndTextureSummaries) {
+    select(KindBrush, 0, 0);
+    EXPECT_EQ(paintedTexts(), (Texts{{{8, 4}, "Entity #0"},
+                                     {{8, 20}, "worldspawn"},
+                                     {{8, 36}, "Brush #0"},
+                                     {{8, 68}, "0 0 0"},
+                                     {{136, 4}, "Sides: WALL"},
+                                     {{136, 20}, "Floors: (multiple textures)"},
+                                     {{136, 36}, "All: (multiple textures)"}}));
+    select(KindBrush, 0, 0);
+    const Texts two = paintedTexts();
+    EXPECT_EQ(two.at({8, 4}), "2 brushes");
+    EXPECT_EQ(two.count({8, 20}), 0u);
+    EXPECT_EQ(two.count({8, 36}), 0u);
+}
+
+TEST_F(InfoBarLinesTest, FaceAndPointShowTheirNumbersAndSeveralShowTheWarning) {
+    select(KindPlane, 0, 0, 0);
+    EXPECT_EQ(paintedTexts(), (Texts{{{8, 4}, "Entity #0"},
+                                     {{8, 20}, "worldspawn"},
+                                     {{8, 36}, "Brush #0"},
+                                     {{8, 52}, "Plane #0"},
+                                     {{136, 4}, "( 0 0 0 )"},
+                                     {{264, 4}, "( 0 64 0 )"},
+                                     {{392, 4}, "( 0 0 64 )"},
+                                     {{136, 20}, "Texture: WALL"},
+                                     {{136, 36}, "Offsets: 3, -4"},
+                                     {{264, 36}, "Scales: 0.5, 2"},
+                                     {{392, 36}, "Rotation: 45"},
+                                     {{136, 52}, "Normal: < -1 0 0 >"},
+                                     {{136, 68}, "Center: ( 0 32 32 )"}}));
+    clearSelection(editor.document);
+    select(KindPoint, 0, 0, 0, 1);
+    const Texts point = paintedTexts();
+    EXPECT_EQ(point.at({8, 68}), "Point #1");
+    EXPECT_EQ(point.at({136, 4}), "( 0 64 0 )");
+    EXPECT_EQ(point.count({264, 4}), 0u);
+    EXPECT_EQ(point.at({136, 20}), "Texture: WALL");
+
+    for (int32_t kind : {KindPlane, KindPoint}) {
+        clearSelection(editor.document);
+        select(kind, 0, 0, 0);
+        select(kind, 0, 0, 1);
+        EXPECT_EQ(paintedTexts(), (Texts{{{8, 4}, kind == KindPlane ? "Multiple Planes???" : "Multiple Plane Points???"},
+                                         {{8, 20}, "Not a good idea..."},
+                                         {{8, 36}, "How did you do that, anyway?"}}));
+        // Several faces ignore clicks everywhere.
+        for (int32_t y : {10, 30, 40, 60}) click(20, y), click(140, y);
+        EXPECT_TRUE(platform.dialogsShown.empty());
+        EXPECT_EQ(editor.document.selectionCount, 2);
+    }
+    // Mixed kinds show only the frame lines.
+    clearSelection(editor.document);
+    select(KindPlane, 0, 0, 0);
+    select(KindBrush, 0, 0);
+    EXPECT_TRUE(paintedTexts().empty());
+}
+
+TEST_F(InfoBarLinesTest, EntityAndBrushLinesSelectThem) {
+    // On a brush, the entity lines select the entity; the "Brush #" line does nothing.
+    select(KindBrush, 0, 0);
+    click(20, 40);
+    ASSERT_EQ(editor.document.selectionCount, 1);
+    EXPECT_EQ(editor.document.selection[0].kind, KindBrush);
+    click(20, 25);
+    ASSERT_EQ(editor.document.selectionCount, 1);
+    EXPECT_EQ(editor.document.selection[0].kind, KindEntity);
+    EXPECT_EQ(editor.document.selection[0].entityIndex, 0);
+
+    // On a face, the "Brush #" line selects its brush, and the entity lines its entity.
+    clearSelection(editor.document);
+    select(KindPlane, 0, 0, 3);
+    click(20, 40);
+    ASSERT_EQ(editor.document.selectionCount, 1);
+    EXPECT_EQ(editor.document.selection[0].kind, KindBrush);
+    EXPECT_EQ(editor.document.selection[0].brushIndex, 0);
+    EXPECT_EQ(editor.document.selection[0].planeIndex, 0);
+    clearSelection(editor.document);
+    select(KindPlane, 0, 0, 3);
+    click(20, 5);
+    EXPECT_EQ(editor.document.selection[0].kind, KindEntity);
+    // After each click the view is repainted and the bar refreshed.
+    EXPECT_TRUE(platform.window(editor.mainWindow)->invalid);
+    EXPECT_TRUE(platform.window(editor.infoBarWindow)->invalid);
+}
+
+TEST_F(InfoBarLinesTest, FaceTextureAndNormalLinesOpenTheirDialogs) {
+    select(KindPlane, 0, 0, 4);
+    platform.dialogAnswers.push_back({{{IDC_TEXTURE, "LAVA1"}}, IDOK});
+    click(140, 25);
+    ASSERT_EQ(platform.dialogsShown.size(), 1u);
+    EXPECT_EQ(platform.dialogsShown[0].texts.at(IDC_TEXTURE), "FLOOR");
+    EXPECT_EQ(editor.document.entities[0].brushes[0].planes[4].texture, "LAVA1");
+    EXPECT_EQ(editor.document.entities[0].brushes[0].planes[5].texture, "CEIL");
+
+    click(140, 55);
+    ASSERT_EQ(platform.dialogsShown.size(), 2u);
+    EXPECT_EQ(platform.dialogsShown[1].caption, "Surface Normal");
+    EXPECT_EQ(platform.dialogsShown[1].texts.at(IDC_TEXT), "0 0 -1");
+    // The points, offsets and centre lines are not clickable.
+    for (const auto& [x, y] : {std::pair{140, 5}, std::pair{140, 40}, std::pair{140, 70}, std::pair{270, 25}})
+        click(x, y);
+    EXPECT_EQ(platform.dialogsShown.size(), 2u);
+}
 
 TEST_F(InfoBarTest, PaintsAWhiteTopLineAndAGreyBottomLine) {
     platform.screenWidth = 700;

@@ -43,8 +43,11 @@ bool QImageDevice::begin(QImage* image) {
     painter_.setPen(linePen_);
     textColor_ = QColor(0, 0, 0);
     position_ = QPoint(0, 0);
-    // Text as the platform draws it, in whole pixels of the text colour.
-    QFont font = painter_.font();
+    // Text as the platform draws it, in whole pixels of the text colour: an 11-pixel sans (DejaVu Sans where
+    // it is installed), so a line with the emboss's one-pixel shadows stays inside its 16-pixel row.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kTextPixelSize);
     font.setStyleStrategy(QFont::NoAntialias);
     painter_.setFont(font);
     textAscent_ = painter_.fontMetrics().ascent();

@@ -19,6 +19,8 @@ namespace zd {
 
 class QImageDevice : public DrawingDevice {
 public:
+    static constexpr int kTextPixelSize = 11;
+
     QImageDevice() = default;
     // Begins painting on the image at once; the destructor ends it.
     explicit QImageDevice(QImage* image);

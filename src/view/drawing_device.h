@@ -47,6 +47,15 @@ public:
     virtual void setTransparentBackground() = 0;
     // The text with its top-left corner at (x, y), in the current text colour.
     virtual void textOut(int32_t x, int32_t y, const std::string& text) = 0;
+
+    // The device pixels [0, width) x [0, height) that can show anything: the scene leaves out whatever lies
+    // wholly beyond them. False for a device without such bounds (one that keeps every call), which is then
+    // handed every figure.
+    virtual bool drawableArea(int32_t& width, int32_t& height) const {
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 
 }  // namespace zd

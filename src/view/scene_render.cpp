@@ -1,6 +1,7 @@
 #include "view/scene_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "config/configuration.h"
@@ -85,6 +86,68 @@ void drawEdges(DrawContext& dc, const View& view, const Edge* edges, int32_t cou
             selectPen(dc, colour, 0, 0);
         drawLine(dc, xA, yA, xB, yB);
     }
+}
+
+// The view-axis box around everything a brush or an entity box draws.
+struct ViewBox {
+    Vec3 low{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    Vec3 high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+
+    void add(Vec3 p) {
+        low = Vec3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = Vec3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+};
+
+// The ends of the edges (each moved by the offset first, as drawEdges does) in view axes.
+void addEdges(ViewBox& box, const View& view, const Edge* edges, int32_t count, const Vec3* offset) {
+    for (int32_t i = 0; i < count; ++i) {
+        box.add(toView(offset != nullptr ? edges[i].start + *offset : edges[i].start, view));
+        box.add(toView(offset != nullptr ? edges[i].end + *offset : edges[i].end, view));
+    }
+}
+
+// True when no line between points of the box can light a pixel of the device, so the figures inside it need
+// not be projected at all. In all four projections a coordinate on the screen is, over the box, a product of
+// two factors that each follow one view axis monotonically (the offset across and the magnification of the
+// depth), so its extremes lie at the box's corners; a line lights only pixels between its ends' pixels. The
+// answer is false whenever that does not settle it: a box reaching the eye's depth, a corner that does not
+// project, a device without bounds, a coordinate that is not a number.
+// The box is only gathered (by fill) for a device with bounds.
+template <typename Fill>
+bool whollyOutsideDevice(const DrawContext& dc, const View& view, Fill&& fill) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (dc.deviceContext == nullptr || !dc.deviceContext->drawableArea(width, height)) return false;
+    ViewBox box;
+    fill(box);
+    for (double value : {box.low.x, box.low.y, box.low.z, box.high.x, box.high.y, box.high.z})
+        if (!std::isfinite(value)) return false;
+    const Vec3 eye = toView(view.eye, view);
+    // Nothing at or beyond the eye's depth shows in any projection.
+    if (!(eye.z > box.low.z)) return true;
+    if (!(eye.z > box.high.z)) return false;
+
+    double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{(corner & 1) != 0 ? box.high.x : box.low.x, (corner & 2) != 0 ? box.high.y : box.low.y,
+                     (corner & 4) != 0 ? box.high.z : box.low.z};
+        Vec3 screen;
+        if (!projectPoint(p, view, screen)) return false;
+        left = std::min(left, screen.x);
+        right = std::max(right, screen.x);
+        bottom = std::min(bottom, screen.y);
+        top = std::max(top, screen.y);
+    }
+    // Widened by a pixel and a little more, for the rounding of points between the corners.
+    auto widen = [](double value) { return 1.0 + std::abs(value) * 1e-9; };
+    left -= widen(left);
+    right += widen(right);
+    bottom -= widen(bottom);
+    top += widen(top);
+    // Device x = originX + trunc(x) and device y = originY - trunc(y), both monotonic.
+    return dc.originX + std::trunc(right) < 0.0 || dc.originX + std::trunc(left) >= width ||
+           dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= height;
 }
 
 int32_t highlightOr(int32_t mode, int32_t otherwise) {
@@ -187,7 +250,11 @@ void drawEntity(const MapDocument& document, int32_t entity, int32_t mode, int32
     if (boxIndex >= 0 && boxIndex < usableCount(configuration.entityBoxCount, configuration.entityBoxes)) {
         const EntityBox& box = configuration.entityBoxes[static_cast<size_t>(boxIndex)];
         const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
-        drawEdges(dc, *record, box.edges.data(), usableCount(box.edgeCount, box.edges), boxColour, &target.origin);
+        const int32_t edges = usableCount(box.edgeCount, box.edges);
+        const bool outside = whollyOutsideDevice(
+            dc, *record, [&](ViewBox& bounds) { addEdges(bounds, *record, box.edges.data(), edges, &target.origin); });
+        if (!outside)
+            drawEdges(dc, *record, box.edges.data(), edges, boxColour, &target.origin);
     }
 
     selectPen(dc, highlightOr(mode, classColour), 0, 0);
@@ -205,12 +272,21 @@ void drawBrush(const MapDocument& document, int32_t entity, int32_t brush, int32
     DrawContext& dc = *record->drawContext;
     const Brush& target = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
 
-    const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
-    drawEdges(dc, *record, target.edges.data(), usableCount(target.edgeCount, target.edges), edgeColour, nullptr);
-
-    selectPen(dc, highlightOr(mode, PenBlue), 0, 0);
+    const int32_t edges = usableCount(target.edgeCount, target.edges);
     const Vec3 m = toView(target.mins, *record);
     const double h = kMarkerHalfSize;
+    // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows.
+    const bool outside = whollyOutsideDevice(dc, *record, [&](ViewBox& bounds) {
+        addEdges(bounds, *record, target.edges.data(), edges, nullptr);
+        bounds.add(Vec3{m.x - h, m.y - h, m.z});
+        bounds.add(Vec3{m.x + h, m.y + h, m.z});
+    });
+    if (outside) return;
+
+    const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
+    drawEdges(dc, *record, target.edges.data(), edges, edgeColour, nullptr);
+
+    selectPen(dc, highlightOr(mode, PenBlue), 0, 0);
     drawViewLine(dc, *record, Vec3{m.x - h, m.y - h, m.z}, Vec3{m.x + h, m.y + h, m.z});
     drawViewLine(dc, *record, Vec3{m.x - h, m.y + h, m.z}, Vec3{m.x + h, m.y - h, m.z});
 }

@@ -62,7 +62,11 @@ private slots:
 
     void linesLightTheirStartButNotTheirEnd_data();
     void linesLightTheirStartButNotTheirEnd();
+    void tiesGoToTheLargerCoordinate();
     void linesInEveryDirection();
+    void linesClippedByTheSurfaceKeepTheirPixels_data();
+    void linesClippedByTheSurfaceKeepTheirPixels();
+    void otherImageFormatsGetTheSamePixels();
     void circleStaysInsideItsBox();
     void frameLightsExactlyItsOutline();
     void pensChangeColourAndTheNullPenDrawsNothing();
@@ -88,60 +92,59 @@ void QImageDeviceTest::linesLightTheirStartButNotTheirEnd_data() {
     QTest::newRow("steep up") << QPoint(30, 36) << QPoint(24, 4);
     QTest::newRow("one step") << QPoint(10, 10) << QPoint(11, 10);
     QTest::newRow("no length") << QPoint(10, 10) << QPoint(10, 10);
+    QTest::newRow("ties shallow") << QPoint(1, 1) << QPoint(7, 4);
+    QTest::newRow("ties steep backwards") << QPoint(9, 21) << QPoint(6, 3);
 }
 
 namespace {
 
-// Draws one line on a black 40 x 40 image and describes the first way it falls short of a one-pixel line that
-// lights its start but not its end: each major-axis step from the start up to, not including, the end lights
-// exactly one pixel; the minor coordinate starts at the start's, moves toward the end's by at most one pixel a
-// step, never back, never leaves the span between the two and ends next to the end; nothing else is lit.
-// Between the ends Qt's own pixel choice is kept, which can sit a little more than a pixel off the ideal line.
-// Empty when the line is right.
-QString lineFault(QPoint from, QPoint to) {
-    QImage image = blackImage(40, 40);
-    {
-        zd::QImageDevice device(&image);
-        if (!device.isActive()) return "the painter did not open";
-        device.selectColorPen(zd::makeColorRef(255, 0, 0));
-        device.moveTo(from.x(), from.y());
-        device.lineTo(to.x(), to.y());
-    }
-    const int dx = to.x() - from.x();
-    const int dy = to.y() - from.y();
-    const int steps = std::max(std::abs(dx), std::abs(dy));
-    if (litCount(image) != steps) return QString("%1 pixels lit for %2 steps").arg(litCount(image)).arg(steps);
-    if (image.pixel(to) != kBlack) return "the end is lit";
-    if (steps == 0) return {};
-    if (image.pixel(from) != kRed) return "the start is dark";
+QImage lineImage(QPoint from, QPoint to, int width = 40, int height = 40) {
+    QImage image = blackImage(width, height);
+    zd::QImageDevice device(&image);
+    device.selectColorPen(zd::makeColorRef(255, 0, 0));
+    device.moveTo(from.x(), from.y());
+    device.lineTo(to.x(), to.y());
+    return image;
+}
+
+// The pixels a line must light, worked out in exact rational arithmetic: along the major axis (x when |dx| >=
+// |dy|) every coordinate from the start's up to, not including, the end's, at the minor coordinate nearest to
+// the exact line there, a tie going to the larger coordinate.
+QSet<QPoint> expectedLine(QPoint from, QPoint to) {
+    const long dx = to.x() - from.x();
+    const long dy = to.y() - from.y();
     const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const int minorStart = xMajor ? from.y() : from.x();
-    const int minorEnd = xMajor ? to.y() : to.x();
-    const int minorDelta = minorEnd - minorStart;
-    const int towardEnd = minorDelta > 0 ? 1 : -1;
-    int previous = minorStart;
-    for (int k = 0; k < steps; ++k) {
-        const int major = xMajor ? from.x() + (dx > 0 ? k : -k) : from.y() + (dy > 0 ? k : -k);
-        int found = 0;
-        int minorLit = 0;
-        for (int minor = 0; minor < 40; ++minor) {
-            const QPoint pixel = xMajor ? QPoint(major, minor) : QPoint(minor, major);
-            if (image.pixel(pixel) == kBlack) continue;
-            if (image.pixel(pixel) != kRed) return "a pixel in another colour";
-            minorLit = minor;
-            ++found;
+    const long steps = std::max(std::abs(dx), std::abs(dy));
+    QSet<QPoint> pixels;
+    for (long k = 0; k < steps; ++k) {
+        const long major = (xMajor ? from.x() : from.y()) + (xMajor ? (dx > 0 ? k : -k) : (dy > 0 ? k : -k));
+        const long minorStart = xMajor ? from.y() : from.x();
+        const long minorEnd = xMajor ? to.y() : to.x();
+        // The exact line is at minorStart + (minorEnd - minorStart) * k / steps; compare steps times distances.
+        const long exactTimesSteps = minorStart * steps + (minorEnd - minorStart) * k;
+        long minor = 0;
+        long best = -1;
+        for (long n = std::min(minorStart, minorEnd); n <= std::max(minorStart, minorEnd); ++n) {
+            const long distance = std::abs(n * steps - exactTimesSteps);
+            if (best < 0 || distance <= best) {
+                best = distance;
+                minor = n;
+            }
         }
-        if (found != 1) return QString("step %1 lit %2 pixels").arg(k).arg(found);
-        const int move = (minorLit - previous) * towardEnd;
-        if (move < 0 || move > 1 || (minorDelta == 0 && move != 0))
-            return QString("step %1 jumps from %2 to %3").arg(k).arg(previous).arg(minorLit);
-        if (minorLit < std::min(minorStart, minorEnd) || minorLit > std::max(minorStart, minorEnd))
-            return QString("step %1 leaves the span at %2").arg(k).arg(minorLit);
-        const double ideal = minorStart + static_cast<double>(minorDelta) * k / steps;
-        if (std::abs(minorLit - ideal) >= 1.5) return QString("step %1 lit at %2").arg(k).arg(minorLit);
-        previous = minorLit;
+        pixels.insert(xMajor ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major)));
     }
-    if (std::abs(previous - minorEnd) > 1) return "the last pixel does not touch the end";
+    return pixels;
+}
+
+// Describes how the image differs from exactly the expected red pixels on black; empty when it does not.
+QString pixelFault(const QImage& image, const QSet<QPoint>& expected) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool wanted = expected.contains(QPoint(x, y));
+            const QRgb pixel = image.pixel(x, y);
+            if (wanted && pixel != kRed) return QString("%1, %2 is dark").arg(x).arg(y);
+            if (!wanted && pixel != kBlack) return QString("%1, %2 is lit").arg(x).arg(y);
+        }
     return {};
 }
 
@@ -150,21 +153,90 @@ QString lineFault(QPoint from, QPoint to) {
 void QImageDeviceTest::linesLightTheirStartButNotTheirEnd() {
     QFETCH(QPoint, from);
     QFETCH(QPoint, to);
-    QCOMPARE(lineFault(from, to), QString());
+    const QImage image = lineImage(from, to);
+    QCOMPARE(pixelFault(image, expectedLine(from, to)), QString());
+    QCOMPARE(image.pixel(to), kBlack);
+    if (from != to) QCOMPARE(image.pixel(from), kRed);
 }
 
-// Every direction, both ways: from the centre to each point 13 pixels out on a square ring, and back.
+// Ties are where the exact line passes half way between two pixels: they go to the larger coordinate, right
+// or down, whichever way the line is given.
+void QImageDeviceTest::tiesGoToTheLargerCoordinate() {
+    const QList<QPoint> forward = {QPoint(0, 0), QPoint(1, 0), QPoint(2, 1), QPoint(3, 1)};
+    QCOMPARE(pixelFault(lineImage(QPoint(0, 0), QPoint(4, 1)), QSet<QPoint>(forward.begin(), forward.end())),
+             QString());
+    // Backwards the end (0, 0) stays dark and the start (4, 1) is lit; x = 2 is still the tie, still at y = 1.
+    const QList<QPoint> backward = {QPoint(4, 1), QPoint(3, 1), QPoint(2, 1), QPoint(1, 0)};
+    QCOMPARE(pixelFault(lineImage(QPoint(4, 1), QPoint(0, 0)), QSet<QPoint>(backward.begin(), backward.end())),
+             QString());
+    // A steep one: the tie at y = 2 goes to x = 6.
+    const QList<QPoint> steep = {QPoint(5, 0), QPoint(5, 1), QPoint(6, 2), QPoint(6, 3)};
+    QCOMPARE(pixelFault(lineImage(QPoint(5, 0), QPoint(6, 4)), QSet<QPoint>(steep.begin(), steep.end())),
+             QString());
+}
+
+// Every direction, both ways: from the centre to each point 13 pixels out on a square ring and back, and
+// between ring points of different slopes. Each line lights its exact pixels, and a line and its reverse light
+// the same pixels between their ends.
 void QImageDeviceTest::linesInEveryDirection() {
     const QPoint centre(20, 20);
-    for (int i = -13; i <= 13; ++i) {
-        for (const QPoint ring : {QPoint(i, -13), QPoint(i, 13), QPoint(-13, i), QPoint(13, i)}) {
-            const QPoint end = centre + ring;
-            const QString out = lineFault(centre, end);
-            QVERIFY2(out.isEmpty(), qPrintable(QString("to %1, %2: ").arg(end.x()).arg(end.y()) + out));
-            const QString back = lineFault(end, centre);
-            QVERIFY2(back.isEmpty(), qPrintable(QString("from %1, %2: ").arg(end.x()).arg(end.y()) + back));
-        }
+    QList<QPoint> ring;
+    for (int i = -13; i <= 13; ++i)
+        for (const QPoint offset : {QPoint(i, -13), QPoint(i, 13), QPoint(-13, i), QPoint(13, i)})
+            ring.append(centre + offset);
+    auto check = [](QPoint from, QPoint to) {
+        const QImage there = lineImage(from, to);
+        const QString where = QString("%1, %2 to %3, %4: ").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
+        const QString fault = pixelFault(there, expectedLine(from, to));
+        QVERIFY2(fault.isEmpty(), qPrintable(where + fault));
+        QImage back = lineImage(to, from);
+        QCOMPARE(back.pixel(to), kRed);
+        QCOMPARE(back.pixel(from), kBlack);
+        back.setPixel(to, kBlack);
+        back.setPixel(from, kRed);
+        QVERIFY2(back == there, qPrintable(where + "the reverse lights other pixels between the ends"));
+    };
+    for (const QPoint end : ring) check(centre, end);
+    for (int i = 0; i < ring.size(); i += 5)
+        for (int j = 3; j < ring.size(); j += 7)
+            if (ring[i] != ring[j]) check(ring[i], ring[j]);
+}
+
+// Lines whose ends lie far off the surface light exactly the pixels the whole line would light on it.
+void QImageDeviceTest::linesClippedByTheSurfaceKeepTheirPixels_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("shallow across") << QPoint(-300, -7) << QPoint(350, 61);
+    QTest::newRow("shallow across backwards") << QPoint(350, 61) << QPoint(-300, -7);
+    QTest::newRow("steep through a corner") << QPoint(-20, -500) << QPoint(31, 470);
+    QTest::newRow("steep up from below") << QPoint(47, 900) << QPoint(-3, -211);
+    QTest::newRow("entering at the right edge") << QPoint(39, 12) << QPoint(90, 36);
+    QTest::newRow("ending just past the bottom") << QPoint(3, 2) << QPoint(23, 40);
+    QTest::newRow("passing a corner outside") << QPoint(30, -20) << QPoint(60, 10);
+    QTest::newRow("wholly left") << QPoint(-50, 5) << QPoint(-1, 30);
+}
+
+void QImageDeviceTest::linesClippedByTheSurfaceKeepTheirPixels() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QSet<QPoint> onSurface;
+    for (const QPoint p : expectedLine(from, to))
+        if (p.x() >= 0 && p.x() < 40 && p.y() >= 0 && p.y() < 40) onSurface.insert(p);
+    QCOMPARE(pixelFault(lineImage(from, to), onSurface), QString());
+}
+
+// An image in a format other than the windows' 32-bit one gets the same pixels, drawn one by one.
+void QImageDeviceTest::otherImageFormatsGetTheSamePixels() {
+    QImage image(40, 40, QImage::Format_RGB16);
+    image.fill(Qt::black);
+    {
+        zd::QImageDevice device(&image);
+        device.selectColorPen(zd::makeColorRef(255, 0, 0));
+        device.moveTo(33, 16);
+        device.lineTo(3, 5);
     }
+    QCOMPARE(pixelFault(image.convertToFormat(QImage::Format_RGB32), expectedLine(QPoint(33, 16), QPoint(3, 5))),
+             QString());
 }
 
 void QImageDeviceTest::circleStaysInsideItsBox() {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/qt/line_raster.h"
+
 namespace zd {
 
 namespace {
@@ -19,8 +21,7 @@ QColor toQColor(ColorRef color) {
     return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)), static_cast<int>(blueOf(color)));
 }
 
-// Width 0 is Qt's cosmetic one-pixel pen. With the flat cap Qt lights the pixels whose major-axis coordinate
-// runs from the smaller end up to, not including, the larger one, whichever way the line is given.
+// Width 0 is Qt's cosmetic one-pixel pen; only ellipses are drawn with it.
 QPen makeLinePen(ColorRef color) { return QPen(toQColor(color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin); }
 
 }  // namespace
@@ -33,14 +34,27 @@ bool QImageDevice::begin(QImage* image) {
     end();
     if (image == nullptr || image->isNull() || !painter_.begin(image)) return false;
     image_ = image;
+    // Lines go straight into the pixels of the 32-bit formats the windows use (after the painter opened, so the
+    // image has its own pixels); other formats take them one pixel at a time through the painter.
+    const QImage::Format format = image->format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+        format == QImage::Format_ARGB32_Premultiplied) {
+        pixels_ = reinterpret_cast<uint32_t*>(image->bits());
+        pixelsPerRow_ = image->bytesPerLine() / 4;
+    } else {
+        pixels_ = nullptr;
+        pixelsPerRow_ = 0;
+    }
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, false);
     painter_.setBrush(Qt::NoBrush);
     painter_.setBackgroundMode(Qt::TransparentMode);
     penKind_ = PenKind::Color;
     penColor_ = 0;
+    lineValue_ = 0xFF000000u;
     linePen_ = penFor(penColor_);
     painter_.setPen(linePen_);
+    painterHasLinePen_ = true;
     textColor_ = QColor(0, 0, 0);
     position_ = QPoint(0, 0);
     // Text as the platform draws it, in whole pixels of the text colour: an 11-pixel sans (DejaVu Sans where
@@ -57,18 +71,24 @@ bool QImageDevice::begin(QImage* image) {
 void QImageDevice::end() {
     if (painter_.isActive()) painter_.end();
     image_ = nullptr;
+    pixels_ = nullptr;
 }
 
 void QImageDevice::applyPen(PenKind kind, ColorRef color) {
     if (kind == penKind_ && (kind == PenKind::Null || color == penColor_)) return;
     penKind_ = kind;
-    if (kind == PenKind::Null) {
-        if (painter_.isActive()) painter_.setPen(Qt::NoPen);
-        return;
-    }
+    if (kind == PenKind::Null) return;
     penColor_ = color;
-    linePen_ = penFor(color);
-    if (painter_.isActive()) painter_.setPen(linePen_);
+    lineValue_ = 0xFF000000u | (redOf(color) << 16) | (greenOf(color) << 8) | blueOf(color);
+    // The painter only draws ellipses and text, so it takes the pen when one of those needs it.
+    painterHasLinePen_ = false;
+}
+
+void QImageDevice::givePainterTheLinePen() {
+    if (painterHasLinePen_) return;
+    linePen_ = penFor(penColor_);
+    painter_.setPen(linePen_);
+    painterHasLinePen_ = true;
 }
 
 QPen QImageDevice::penFor(ColorRef color) {
@@ -102,21 +122,18 @@ void QImageDevice::lineTo(int32_t x, int32_t y) {
 
 void QImageDevice::drawSegment(QPoint a, QPoint b) {
     if (!painter_.isActive() || penKind_ == PenKind::Null) return;
-    const int64_t dx = int64_t{b.x()} - a.x();
-    const int64_t dy = int64_t{b.y()} - a.y();
-    const int64_t major = std::llabs(dx) >= std::llabs(dy) ? dx : dy;
-    if (major == 0) return;
-    if (major > 0) {
-        painter_.drawLine(a, b);
+    const int32_t width = image_->width();
+    const int32_t height = image_->height();
+    if (pixels_ != nullptr) {
+        uint32_t* const pixels = pixels_;
+        const qsizetype row = pixelsPerRow_;
+        const uint32_t value = lineValue_;
+        rasterLine(a.x(), a.y(), b.x(), b.y(), width, height,
+                   [=](int32_t x, int32_t y) { pixels[static_cast<qsizetype>(y) * row + x] = value; });
         return;
     }
-    // Toward smaller coordinates Qt would light b and leave a dark, since it draws from the smaller end. So a
-    // is lit on its own, and the line runs the other way from b's neighbour on it up to a, which stays out.
-    painter_.drawPoint(a);
-    if (major == -1) return;
-    const double inverse = 1.0 / static_cast<double>(-major);
-    const QPointF step(-static_cast<double>(dx) * inverse, -static_cast<double>(dy) * inverse);
-    painter_.drawLine(QLineF(QPointF(b) + step, QPointF(a)));
+    givePainterTheLinePen();
+    rasterLine(a.x(), a.y(), b.x(), b.y(), width, height, [this](int32_t x, int32_t y) { painter_.drawPoint(x, y); });
 }
 
 void QImageDevice::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -128,6 +145,7 @@ void QImageDevice::ellipse(int32_t left, int32_t top, int32_t right, int32_t bot
     // nothing to show.
     if (r - l < 1 || b - t < 1) return;
     if (l >= image_->width() || r <= 0 || t >= image_->height() || b <= 0) return;
+    givePainterTheLinePen();
     painter_.drawEllipse(QRectF(static_cast<double>(l), static_cast<double>(t), static_cast<double>(r - l - 1),
                                 static_cast<double>(b - t - 1)));
 }
@@ -151,10 +169,14 @@ void QImageDevice::textOut(int32_t x, int32_t y, const std::string& text) {
     painter_.setPen(textColor_);
     // Every byte is one character, so names with bytes above 127 show without replacement marks.
     painter_.drawText(QPoint(x, y + textAscent_), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    if (penKind_ == PenKind::Null)
-        painter_.setPen(Qt::NoPen);
-    else
-        painter_.setPen(linePen_);
+    painterHasLinePen_ = false;
+}
+
+bool QImageDevice::drawableArea(int32_t& width, int32_t& height) const {
+    if (image_ == nullptr) return false;
+    width = image_->width();
+    height = image_->height();
+    return true;
 }
 
 }  // namespace zd

@@ -1,8 +1,9 @@
 #pragma once
 
 // The drawing device on a QImage, through one QPainter kept open between begin and end (or for the device's
-// life when it is built on an image). Lines are one pixel wide without antialiasing and, like the platform's
-// LineTo, light their start pixel but not their end; ellipses stay inside their box.
+// life when it is built on an image). Lines are one pixel wide, drawn by our own loop into the image's pixels
+// (the rule is in line_raster.h: like the platform's LineTo they light their start pixel but not their end);
+// ellipses and text go through the painter, ellipses staying inside their box.
 
 #include <QColor>
 #include <QImage>
@@ -44,6 +45,7 @@ public:
     void setTextColor(ColorRef color) override;
     void setTransparentBackground() override;
     void textOut(int32_t x, int32_t y, const std::string& text) override;
+    bool drawableArea(int32_t& width, int32_t& height) const override;
 
 private:
     enum class PenKind { Color, Null };
@@ -52,14 +54,19 @@ private:
     // A pen made once per colour and shared after that: depth cueing changes the pen on many lines of a paint,
     // and a new QPen would allocate each time.
     QPen penFor(ColorRef color);
+    void givePainterTheLinePen();
     // The pixels from a up to b, b itself left dark.
     void drawSegment(QPoint a, QPoint b);
 
     QImage* image_ = nullptr;
+    uint32_t* pixels_ = nullptr;  // the image's 32-bit pixels, or null when lines go through the painter
+    qsizetype pixelsPerRow_ = 0;
     QPainter painter_;
     PenKind penKind_ = PenKind::Color;
     ColorRef penColor_ = 0;
+    uint32_t lineValue_ = 0xFF000000u;  // the pen colour as a pixel
     QPen linePen_;
+    bool painterHasLinePen_ = false;
     std::vector<std::pair<ColorRef, QPen>> pens_;
     QColor textColor_{0, 0, 0};
     QPoint position_;

@@ -1,0 +1,113 @@
+#pragma once
+
+// The one-pixel line of the drawing surfaces, as a plain integer loop.
+//
+// The rule: the major axis is x when |dx| >= |dy|, else y. Every major coordinate from the start's up to, not
+// including, the end's lights one pixel, so the start is lit and the end is not, and a line of no length lights
+// nothing. The pixel's minor coordinate is the exact line's value at that major coordinate rounded to the
+// nearest integer, a tie (exactly half way) going to the larger coordinate. The rounding depends only on where
+// the pixel lies, not on the direction the line is given in, so a line and its reverse light the same pixels
+// between their ends. Only pixels inside [0, width) x [0, height) are handed to plot, the same ones the whole
+// line would light there, however far off its ends lie.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace zd {
+
+namespace line_raster_detail {
+
+__extension__ typedef __int128 Wide;  // products of two 33-bit spans
+
+// floor(numerator / denominator) for a positive denominator.
+inline Wide floorDivide(Wide numerator, Wide denominator) {
+    Wide quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) --quotient;
+    return quotient;
+}
+
+// The first k in [low, high) where test holds, for a test that holds from some k on; high when it never does.
+template <typename Test>
+int64_t firstWhere(int64_t low, int64_t high, Test&& test) {
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (test(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// The line along its major axis m (from m0, span dm != 0) with minor axis n (from n0, span dn, |dn| <= |dm|);
+// majorSize and minorSize bound the surface. plot receives (major, minor).
+template <typename Plot>
+void rasterAlongMajor(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t majorSize, int64_t minorSize,
+                      Plot&& plot) {
+    const int64_t steps = std::llabs(dm);
+    const int64_t direction = dm > 0 ? 1 : -1;
+    const int64_t twice = 2 * steps;
+    // Step k lies at major m0 + direction * k, where the exact line's minor is n0 + dn * k / steps; rounding
+    // half up gives floor((2 * dn * k + steps) / (2 * steps)).
+    auto minorAt = [&](int64_t k) {
+        return n0 + static_cast<int64_t>(floorDivide(Wide{2} * dn * k + steps, twice));
+    };
+
+    // The steps whose major coordinate lies on the surface.
+    int64_t first = 0;
+    int64_t last = steps;  // one past
+    if (direction > 0) {
+        first = std::max<int64_t>(first, -m0);
+        last = std::min<int64_t>(last, majorSize - m0);
+    } else {
+        first = std::max<int64_t>(first, m0 - majorSize + 1);
+        last = std::min<int64_t>(last, m0 + 1);
+    }
+    if (first >= last) return;
+    // The minor coordinate never moves back, so the steps on the surface in both axes are one run.
+    if (dn >= 0) {
+        first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= 0; });
+        last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= minorSize; });
+    } else {
+        first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < minorSize; });
+        last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < 0; });
+    }
+    if (first >= last) return;
+
+    // From there on the minor coordinate follows by the usual error term: remainder in [0, twice).
+    const Wide start = Wide{2} * dn * first + steps;
+    int64_t minor = n0 + static_cast<int64_t>(floorDivide(start, twice));
+    int64_t remainder = static_cast<int64_t>(start - floorDivide(start, twice) * twice);
+    int64_t major = m0 + direction * first;
+    for (int64_t k = first; k < last; ++k) {
+        plot(major, minor);
+        major += direction;
+        remainder += 2 * dn;
+        if (remainder >= twice) {
+            remainder -= twice;
+            ++minor;
+        } else if (remainder < 0) {
+            remainder += twice;
+            --minor;
+        }
+    }
+}
+
+}  // namespace line_raster_detail
+
+// Hands plot(x, y) every pixel of the line from (ax, ay) to (bx, by) that lies on the width x height surface.
+template <typename Plot>
+void rasterLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t width, int32_t height, Plot&& plot) {
+    const int64_t dx = int64_t{bx} - ax;
+    const int64_t dy = int64_t{by} - ay;
+    if (dx == 0 && dy == 0) return;
+    if (std::llabs(dx) >= std::llabs(dy))
+        line_raster_detail::rasterAlongMajor(ax, ay, dx, dy, width, height,
+                                             [&](int64_t x, int64_t y) { plot(static_cast<int32_t>(x), static_cast<int32_t>(y)); });
+    else
+        line_raster_detail::rasterAlongMajor(ay, ax, dy, dx, height, width,
+                                             [&](int64_t y, int64_t x) { plot(static_cast<int32_t>(x), static_cast<int32_t>(y)); });
+}
+
+}  // namespace zd

@@ -1,0 +1,171 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtTest>
+
+#include <algorithm>
+#include <string>
+
+#include "config/configuration.h"
+#include "document/map_reader.h"
+#include "document/record_ops.h"
+#include "platform/qt/qimage_device.h"
+#include "view/pens.h"
+#include "view/projection.h"
+#include "view/scene_render.h"
+
+namespace {
+
+// Hands every call on to a QImage device and counts the lines; unbounded, it reports no drawable area, so the
+// scene leaves nothing out for it.
+class ForwardingDevice final : public zd::DrawingDevice {
+public:
+    ForwardingDevice(zd::QImageDevice& target, bool bounded) : target_(target), bounded_(bounded) {}
+    long lines = 0;
+
+    void selectColorPen(zd::ColorRef color) override { target_.selectColorPen(color); }
+    void selectStockPen(zd::StockPen pen) override { target_.selectStockPen(pen); }
+    void selectHollowBrush() override { target_.selectHollowBrush(); }
+    void moveTo(int32_t x, int32_t y) override { target_.moveTo(x, y); }
+    void lineTo(int32_t x, int32_t y) override {
+        ++lines;
+        target_.lineTo(x, y);
+    }
+    void ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+        target_.ellipse(left, top, right, bottom);
+    }
+    void polyline(const zd::DevicePoint* points, int32_t count) override { target_.polyline(points, count); }
+    void setTextColor(zd::ColorRef color) override { target_.setTextColor(color); }
+    void setTransparentBackground() override { target_.setTransparentBackground(); }
+    void textOut(int32_t x, int32_t y, const std::string& text) override { target_.textOut(x, y, text); }
+    bool drawableArea(int32_t& width, int32_t& height) const override {
+        return bounded_ && target_.drawableArea(width, height);
+    }
+
+private:
+    zd::QImageDevice& target_;
+    bool bounded_;
+};
+
+// Boxes around the lights and the player start, so entity boxes are culled too.
+void configureEntityBoxes() {
+    zd::resetConfiguration();
+    for (const char* name : {"light", "info_player_start"}) {
+        zd::EntityBox box;
+        box.className = name;
+        const double h = 16;
+        const zd::Vec3 corners[] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}};
+        for (int i = 0; i < 4; ++i) {
+            const zd::Vec3 a = corners[i];
+            const zd::Vec3 b = corners[(i + 1) % 4];
+            box.edges.push_back(zd::Edge{a, b});
+            box.edges.push_back(zd::Edge{a + zd::Vec3{0, 0, 2 * h}, b + zd::Vec3{0, 0, 2 * h}});
+            box.edges.push_back(zd::Edge{a, a + zd::Vec3{0, 0, 2 * h}});
+        }
+        box.edgeCount = static_cast<int32_t>(box.edges.size());
+        zd::appendElement(zd::configuration.entityBoxes, zd::configuration.entityBoxCount, box);
+    }
+}
+
+}  // namespace
+
+class SceneCullingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        zd::createPens();
+        configureEntityBoxes();
+    }
+    void cleanup() {
+        zd::deletePens();
+        zd::resetConfiguration();
+    }
+
+    void culledPictureIsTheUnculledOne_data();
+    void culledPictureIsTheUnculledOne();
+};
+
+void SceneCullingTest::culledPictureIsTheUnculledOne_data() {
+    QTest::addColumn<QString>("map");
+    for (const char* name : {"q1_cube.map", "E1M1-edited-ents.map", "retrojam1_ericw.map", "e3m4.map"})
+        QTest::newRow(name) << QString(name);
+}
+
+// Every projection and direction, from the start position and from the middle of the map at two zooms,
+// with a brush and an entity selected: the picture with the off-screen brushes and boxes left out is the
+// picture with everything drawn, pixel for pixel, while fewer lines reach the device.
+void SceneCullingTest::culledPictureIsTheUnculledOne() {
+    QFETCH(QString, map);
+    const QString path = QStringLiteral(ZD_MAPS_DIR) + "/" + map;
+    if (!QFile::exists(path)) QSKIP(qPrintable("real map " + path + " is not there (../shared/maps is missing): skipped"));
+    zd::MapDocument document;
+    const zd::FileResult read = zd::readMapFile(path.toStdString(), document);
+    QVERIFY2(read.ok, read.error.c_str());
+
+    zd::Vec3 low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    for (const zd::Entity& entity : document.entities)
+        for (const zd::Brush& brush : entity.brushes)
+            for (const zd::Vec3& v : brush.vertices) {
+                low = zd::Vec3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                high = zd::Vec3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+            }
+    const zd::Vec3 middle{std::round((low.x + high.x) / 2), std::round((low.y + high.y) / 2),
+                          std::round((low.z + high.z) / 2)};
+
+    document.selection.clear();
+    document.selectionCount = 0;
+    zd::SelectionItem item = zd::defaultSelectionItem;
+    item.kind = zd::KindBrush;
+    item.entityIndex = 0;
+    item.brushIndex = document.entities[0].brushCount / 2;
+    zd::appendElement(document.selection, document.selectionCount, item);
+    item.kind = zd::KindEntity;
+    item.entityIndex = document.entityCount - 1;
+    zd::appendElement(document.selection, document.selectionCount, item);
+
+    zd::appendView(document);
+    zd::DrawContext dc;
+    zd::setDrawOrigin(&dc, 320, 240);
+    zd::View& view = document.views[0];
+    view.drawContext = &dc;
+    view.perspectiveBase = 1.001;
+
+    auto paint = [&](bool bounded, long& lines) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 0));
+        zd::QImageDevice device(&image);
+        ForwardingDevice forwarding(device, bounded);
+        zd::beginDrawing(dc, &forwarding);
+        zd::drawScene(document, 0);
+        lines = forwarding.lines;
+        return image;
+    };
+
+    long linesDrawn = 0, linesLeftOut = 0;
+    for (const zd::Vec3 eye : {zd::Vec3{0, 0, 384}, middle})
+        for (const double scale : {1.0, 0.3})
+            for (int32_t projection = 1; projection <= 4; ++projection)
+                for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+                    view.eye = eye;
+                    view.scale = scale;
+                    view.projection = projection;
+                    view.orientation = orientation;
+                    long all = 0, culled = 0;
+                    const QImage whole = paint(false, all);
+                    const QImage left = paint(true, culled);
+                    const QString where = QString("eye %1 %2 %3, scale %4, projection %5, orientation %6")
+                                              .arg(eye.x).arg(eye.y).arg(eye.z).arg(scale).arg(projection)
+                                              .arg(orientation);
+                    QVERIFY2(left == whole, qPrintable(where + ": the pictures differ"));
+                    QVERIFY2(culled <= all, qPrintable(where));
+                    linesDrawn += all;
+                    linesLeftOut += all - culled;
+                }
+    QVERIFY(linesDrawn > 0);
+    // Each map puts some of itself off screen in some of these views.
+    QVERIFY2(linesLeftOut > 0, "nothing was left out");
+}
+
+QTEST_MAIN(SceneCullingTest)
+#include "scene_culling_test.moc"

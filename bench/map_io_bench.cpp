@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "best_time.h"
+#include "paired_rounds.h"
 #include "document/map_reader.h"
 #include "document/map_writer.h"
 
@@ -55,18 +55,15 @@ void BM_ReadLargeMap(benchmark::State& state) {
         state.SkipWithError("e3m4.map not found in ../shared/maps");
         return;
     }
-    const double floor = zd::bench::bestSeconds([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
-    double read = 1e30;
+    zd::bench::PairedRounds rounds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
-        benchmark::DoNotOptimize(document.entityCount);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        read = std::min(read, spent.count());
+        rounds.figure([&] {
+            zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+            benchmark::DoNotOptimize(document.entityCount);
+        });
+        rounds.floor([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
     }
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["best_ms"] = read * 1e3;
-    state.counters["x_floor"] = read / floor;
+    rounds.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadLargeMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -79,7 +76,7 @@ void BM_FormatLargeMap(benchmark::State& state) {
     }
     const zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     // The floor: every real number of every plane through std::to_chars at six significant digits.
-    const double floor = zd::bench::bestSeconds([&] {
+    auto floor = [&] {
         char buffer[64];
         std::size_t written = 0;
         for (const zd::Entity& entity : document.entities)
@@ -96,18 +93,16 @@ void BM_FormatLargeMap(benchmark::State& state) {
                                 .ptr - buffer);
                 }
         benchmark::DoNotOptimize(written);
-    });
-    double format = 1e30;
+    };
+    zd::bench::PairedRounds rounds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        std::string out = zd::formatMapText(document);
-        benchmark::DoNotOptimize(out.data());
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        format = std::min(format, spent.count());
+        rounds.figure([&] {
+            std::string out = zd::formatMapText(document);
+            benchmark::DoNotOptimize(out.data());
+        });
+        rounds.floor(floor);
     }
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["best_ms"] = format * 1e3;
-    state.counters["x_floor"] = format / floor;
+    rounds.report(state);
 }
 BENCHMARK(BM_FormatLargeMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

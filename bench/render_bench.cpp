@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "best_time.h"
+#include "paired_rounds.h"
 #include "document/map_reader.h"
 #include "document/record_ops.h"
 #include "view/drawing_device.h"
@@ -55,7 +55,7 @@ void BM_PaintLargeMap(benchmark::State& state) {
     view.scale = 0.2;
     CountingDevice device;
 
-    const double floor = zd::bench::bestSeconds([&] {
+    auto floor = [&] {
         int64_t visible = 0;
         zd::Vec3 a, b;
         for (const zd::Entity& entity : document.entities)
@@ -64,18 +64,16 @@ void BM_PaintLargeMap(benchmark::State& state) {
                     visible += zd::projectPoint(zd::toView(edge.start, view), view, a) &&
                                zd::projectPoint(zd::toView(edge.end, view), view, b);
         benchmark::DoNotOptimize(visible);
-    });
-    double paint = 1e30;
+    };
+    zd::bench::PairedRounds rounds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        zd::beginDrawing(*context, &device);
-        zd::drawScene(document, 0);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        paint = std::min(paint, spent.count());
+        rounds.figure([&] {
+            zd::beginDrawing(*context, &device);
+            zd::drawScene(document, 0);
+        });
+        rounds.floor(floor);
     }
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["best_ms"] = paint * 1e3;
-    state.counters["x_floor"] = paint / floor;
+    rounds.report(state);
     state.counters["device_calls"] = static_cast<double>(device.calls) / static_cast<double>(state.iterations());
     zd::deletePens();
     zd::freeDrawContext(context);

@@ -43,20 +43,6 @@ void remember(DivisorMemo& memo, const View& view, double w, double eyeDepth, do
 
 }  // namespace
 
-Vec3 toView(Vec3 point, const View& view) {
-    const double x = point.x;
-    const double y = point.y;
-    const double z = point.z;
-    switch (view.orientation) {
-        case 1: return {y, z, x};
-        case 2: return {-x, z, y};
-        case 4: return {-y, z, -x};
-        case 5: return {x, z, -y};
-        case 6: return {x, -y, -z};
-        default: return {x, y, z};
-    }
-}
-
 Vec3 toMap(Vec3 point, const View& view) {
     const double u = point.x;
     const double v = point.y;

@@ -7,8 +7,22 @@
 
 namespace zd {
 
-// The point permuted into view axes (u right, v up, w toward the viewer) by view.orientation.
-Vec3 toView(Vec3 point, const View& view);
+// The point permuted into view axes (u right, v up, w toward the viewer) by view.orientation. Inline, since
+// every end of every drawn line goes through it.
+inline Vec3 toView(Vec3 point, const View& view) {
+    const double x = point.x;
+    const double y = point.y;
+    const double z = point.z;
+    switch (view.orientation) {
+        case 1: return {y, z, x};
+        case 2: return {-x, z, y};
+        case 4: return {-y, z, -x};
+        case 5: return {x, z, -y};
+        case 6: return {x, -y, -z};
+        default: return {x, y, z};
+    }
+}
+
 // The exact inverse of toView for the same orientation.
 Vec3 toMap(Vec3 point, const View& view);
 

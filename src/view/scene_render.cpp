@@ -67,19 +67,55 @@ void drawViewLine(DrawContext& dc, const View& view, Vec3 a, Vec3 b) {
     drawLine(dc, xA, yA, xB, yB);
 }
 
+// The pixels of the last few points projected: the edges of a brush come face by face, so an edge often
+// starts where the one before it ended. A projection depends only on the point and the view, so reusing it
+// for an equal point changes nothing.
+class RecentProjections {
+public:
+    bool project(Vec3 point, const View& view, int32_t& x, int32_t& y) {
+        for (const Entry& entry : entries_)
+            if (entry.filled && entry.point.x == point.x && entry.point.y == point.y && entry.point.z == point.z) {
+                x = entry.x;
+                y = entry.y;
+                return entry.visible;
+            }
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        entry.filled = true;
+        entry.point = point;
+        entry.visible = projectToPixels(point, view, entry.x, entry.y);
+        x = entry.x;
+        y = entry.y;
+        return entry.visible;
+    }
+
+private:
+    struct Entry {
+        bool filled = false;
+        bool visible = false;
+        Vec3 point;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    static constexpr int kEntries = 4;
+    Entry entries_[kEntries];
+    int next_ = 0;
+};
+
 // Edges in one colour, or depth-cued for colour 0; with an offset every end is moved by it first, so an
 // entity box is translated edge by edge without a copy.
 void drawEdges(DrawContext& dc, const View& view, const Edge* edges, int32_t count, int32_t colour,
                const Vec3* offset) {
     if (edges == nullptr || count <= 0) return;
     const Vec3 eye = toView(view.eye, view);
+    RecentProjections recent;
     for (int32_t i = 0; i < count; ++i) {
         const Edge& edge = edges[i];
         const Vec3 a = toView(offset != nullptr ? edge.start + *offset : edge.start, view);
         const Vec3 b = toView(offset != nullptr ? edge.end + *offset : edge.end, view);
         int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-        if (!projectToPixels(a, view, xA, yA)) continue;
-        if (!projectToPixels(b, view, xB, yB)) continue;
+        if (!recent.project(a, view, xA, yA)) continue;
+        if (!recent.project(b, view, xB, yB)) continue;
         if (colour == 0)
             selectPen(dc, 0, truncToInt32(a.z - eye.z), truncToInt32(b.z - eye.z));
         else
@@ -88,8 +124,8 @@ void drawEdges(DrawContext& dc, const View& view, const Edge* edges, int32_t cou
     }
 }
 
-// The view-axis box around everything a brush or an entity box draws.
-struct ViewBox {
+// The box around every point of a brush or an entity box, gathered in map axes.
+struct Box {
     Vec3 low{HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Vec3 high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 
@@ -99,11 +135,11 @@ struct ViewBox {
     }
 };
 
-// The ends of the edges (each moved by the offset first, as drawEdges does) in view axes.
-void addEdges(ViewBox& box, const View& view, const Edge* edges, int32_t count, const Vec3* offset) {
+// The ends of the edges, each moved by the offset first as drawEdges does.
+void addEdges(Box& box, const Edge* edges, int32_t count, const Vec3* offset) {
     for (int32_t i = 0; i < count; ++i) {
-        box.add(toView(offset != nullptr ? edges[i].start + *offset : edges[i].start, view));
-        box.add(toView(offset != nullptr ? edges[i].end + *offset : edges[i].end, view));
+        box.add(offset != nullptr ? edges[i].start + *offset : edges[i].start);
+        box.add(offset != nullptr ? edges[i].end + *offset : edges[i].end);
     }
 }
 
@@ -113,16 +149,20 @@ void addEdges(ViewBox& box, const View& view, const Edge* edges, int32_t count, 
 // depth), so its extremes lie at the box's corners; a line lights only pixels between its ends' pixels. The
 // answer is false whenever that does not settle it: a box reaching the eye's depth, a corner that does not
 // project, a device without bounds, a coordinate that is not a number.
-// The box is only gathered (by fill) for a device with bounds.
+// The map-axis box is only gathered (by fill) for a device with bounds.
 template <typename Fill>
 bool whollyOutsideDevice(const DrawContext& dc, const View& view, Fill&& fill) {
     int32_t width = 0;
     int32_t height = 0;
     if (dc.deviceContext == nullptr || !dc.deviceContext->drawableArea(width, height)) return false;
-    ViewBox box;
-    fill(box);
-    for (double value : {box.low.x, box.low.y, box.low.z, box.high.x, box.high.y, box.high.z})
+    Box mapBox;
+    fill(mapBox);
+    for (double value : {mapBox.low.x, mapBox.low.y, mapBox.low.z, mapBox.high.x, mapBox.high.y, mapBox.high.z})
         if (!std::isfinite(value)) return false;
+    // The view axes are the map axes reordered and negated, so the corners map to corners exactly.
+    Box box;
+    box.add(toView(mapBox.low, view));
+    box.add(toView(mapBox.high, view));
     const Vec3 eye = toView(view.eye, view);
     // Nothing at or beyond the eye's depth shows in any projection.
     if (!(eye.z > box.low.z)) return true;
@@ -252,7 +292,7 @@ void drawEntity(const MapDocument& document, int32_t entity, int32_t mode, int32
         const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
         const int32_t edges = usableCount(box.edgeCount, box.edges);
         const bool outside = whollyOutsideDevice(
-            dc, *record, [&](ViewBox& bounds) { addEdges(bounds, *record, box.edges.data(), edges, &target.origin); });
+            dc, *record, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
         if (!outside)
             drawEdges(dc, *record, box.edges.data(), edges, boxColour, &target.origin);
     }
@@ -276,10 +316,10 @@ void drawBrush(const MapDocument& document, int32_t entity, int32_t brush, int32
     const Vec3 m = toView(target.mins, *record);
     const double h = kMarkerHalfSize;
     // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows.
-    const bool outside = whollyOutsideDevice(dc, *record, [&](ViewBox& bounds) {
-        addEdges(bounds, *record, target.edges.data(), edges, nullptr);
-        bounds.add(Vec3{m.x - h, m.y - h, m.z});
-        bounds.add(Vec3{m.x + h, m.y + h, m.z});
+    const bool outside = whollyOutsideDevice(dc, *record, [&](Box& bounds) {
+        addEdges(bounds, target.edges.data(), edges, nullptr);
+        bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, *record));
+        bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, *record));
     });
     if (outside) return;
 

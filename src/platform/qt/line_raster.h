@@ -54,31 +54,45 @@ void rasterAlongMajor(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t ma
         return n0 + static_cast<int64_t>(floorDivide(Wide{2} * dn * k + steps, twice));
     };
 
-    // The steps whose major coordinate lies on the surface.
     int64_t first = 0;
     int64_t last = steps;  // one past
-    if (direction > 0) {
-        first = std::max<int64_t>(first, -m0);
-        last = std::min<int64_t>(last, majorSize - m0);
-    } else {
-        first = std::max<int64_t>(first, m0 - majorSize + 1);
-        last = std::min<int64_t>(last, m0 + 1);
+    int64_t minor = n0;
+    int64_t remainder = steps;  // step 0: the numerator is steps, below twice
+    const int64_t m1 = m0 + dm;
+    const int64_t n1 = n0 + dn;
+    const bool wholeLineOnSurface = m0 >= 0 && m0 < majorSize && m1 >= 0 && m1 < majorSize && n0 >= 0 &&
+                                    n0 < minorSize && n1 >= 0 && n1 < minorSize;
+    if (!wholeLineOnSurface) {
+        // The steps whose major coordinate lies on the surface.
+        if (direction > 0) {
+            first = std::max<int64_t>(first, -m0);
+            last = std::min<int64_t>(last, majorSize - m0);
+        } else {
+            first = std::max<int64_t>(first, m0 - majorSize + 1);
+            last = std::min<int64_t>(last, m0 + 1);
+        }
+        if (first >= last) return;
+        // The minor coordinate never moves back, so the steps on the surface in both axes are one run.
+        auto onSurface = [&](int64_t k) {
+            const int64_t n = minorAt(k);
+            return n >= 0 && n < minorSize;
+        };
+        if (onSurface(first) && onSurface(last - 1)) {
+        } else if (dn >= 0) {
+            first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= 0; });
+            last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= minorSize; });
+        } else {
+            first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < minorSize; });
+            last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < 0; });
+        }
+        if (first >= last) return;
+        const Wide start = Wide{2} * dn * first + steps;
+        const Wide quotient = floorDivide(start, twice);
+        minor = n0 + static_cast<int64_t>(quotient);
+        remainder = static_cast<int64_t>(start - quotient * twice);
     }
-    if (first >= last) return;
-    // The minor coordinate never moves back, so the steps on the surface in both axes are one run.
-    if (dn >= 0) {
-        first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= 0; });
-        last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) >= minorSize; });
-    } else {
-        first = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < minorSize; });
-        last = firstWhere(first, last, [&](int64_t k) { return minorAt(k) < 0; });
-    }
-    if (first >= last) return;
 
     // From there on the minor coordinate follows by the usual error term: remainder in [0, twice).
-    const Wide start = Wide{2} * dn * first + steps;
-    int64_t minor = n0 + static_cast<int64_t>(floorDivide(start, twice));
-    int64_t remainder = static_cast<int64_t>(start - floorDivide(start, twice) * twice);
     int64_t major = m0 + direction * first;
     for (int64_t k = first; k < last; ++k) {
         plot(major, minor);

@@ -32,10 +32,10 @@ QImageDevice::~QImageDevice() { end(); }
 
 bool QImageDevice::begin(QImage* image) {
     end();
-    if (image == nullptr || image->isNull() || !painter_.begin(image)) return false;
+    if (image == nullptr || image->isNull()) return false;
     image_ = image;
-    // Lines go straight into the pixels of the 32-bit formats the windows use (after the painter opened, so the
-    // image has its own pixels); other formats take them one pixel at a time through the painter.
+    // Lines go straight into the pixels of the 32-bit formats the windows use; other formats take them one
+    // pixel at a time through the painter.
     const QImage::Format format = image->format();
     if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
         format == QImage::Format_ARGB32_Premultiplied) {
@@ -45,18 +45,37 @@ bool QImageDevice::begin(QImage* image) {
         pixels_ = nullptr;
         pixelsPerRow_ = 0;
     }
+    width_ = image->width();
+    height_ = image->height();
+    penKind_ = PenKind::Color;
+    penColor_ = 0;
+    lineValue_ = 0xFF000000u;
+    painterHasLinePen_ = false;
+    textColor_ = QColor(0, 0, 0);
+    position_ = QPoint(0, 0);
+    // An image the painter cannot open on is not drawn on at all.
+    if (pixels_ == nullptr && !openPainter()) {
+        image_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void QImageDevice::end() {
+    if (painter_.isActive()) painter_.end();
+    image_ = nullptr;
+    pixels_ = nullptr;
+}
+
+// Most paints are lines only, so the painter (and its font) is opened on the first ellipse or text.
+bool QImageDevice::openPainter() {
+    if (painter_.isActive()) return true;
+    if (image_ == nullptr || !painter_.begin(image_)) return false;
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, false);
     painter_.setBrush(Qt::NoBrush);
     painter_.setBackgroundMode(Qt::TransparentMode);
-    penKind_ = PenKind::Color;
-    penColor_ = 0;
-    lineValue_ = 0xFF000000u;
-    linePen_ = penFor(penColor_);
-    painter_.setPen(linePen_);
-    painterHasLinePen_ = true;
-    textColor_ = QColor(0, 0, 0);
-    position_ = QPoint(0, 0);
+    painterHasLinePen_ = false;
     // Text as the platform draws it, in whole pixels of the text colour: an 11-pixel sans (DejaVu Sans where
     // it is installed), so a line with the emboss's one-pixel shadows stays inside its 16-pixel row.
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -66,12 +85,6 @@ bool QImageDevice::begin(QImage* image) {
     painter_.setFont(font);
     textAscent_ = painter_.fontMetrics().ascent();
     return true;
-}
-
-void QImageDevice::end() {
-    if (painter_.isActive()) painter_.end();
-    image_ = nullptr;
-    pixels_ = nullptr;
 }
 
 void QImageDevice::applyPen(PenKind kind, ColorRef color) {
@@ -109,7 +122,7 @@ void QImageDevice::selectStockPen(StockPen pen) {
 }
 
 void QImageDevice::selectHollowBrush() {
-    if (painter_.isActive()) painter_.setBrush(Qt::NoBrush);
+    // The painter's brush is always the hollow one: ellipses are outlines only.
 }
 
 void QImageDevice::moveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
@@ -121,9 +134,9 @@ void QImageDevice::lineTo(int32_t x, int32_t y) {
 }
 
 void QImageDevice::drawSegment(QPoint a, QPoint b) {
-    if (!painter_.isActive() || penKind_ == PenKind::Null) return;
-    const int32_t width = image_->width();
-    const int32_t height = image_->height();
+    if (image_ == nullptr || penKind_ == PenKind::Null) return;
+    const int32_t width = width_;
+    const int32_t height = height_;
     if (pixels_ != nullptr) {
         uint32_t* const pixels = pixels_;
         const qsizetype row = pixelsPerRow_;
@@ -132,19 +145,21 @@ void QImageDevice::drawSegment(QPoint a, QPoint b) {
                    [=](int32_t x, int32_t y) { pixels[static_cast<qsizetype>(y) * row + x] = value; });
         return;
     }
+    if (!openPainter()) return;
     givePainterTheLinePen();
     rasterLine(a.x(), a.y(), b.x(), b.y(), width, height, [this](int32_t x, int32_t y) { painter_.drawPoint(x, y); });
 }
 
 void QImageDevice::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (!painter_.isActive() || penKind_ == PenKind::Null) return;
+    if (image_ == nullptr || penKind_ == PenKind::Null) return;
     int64_t l = left, t = top, r = right, b = bottom;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     // The box is [left, right) x [top, bottom): an empty one draws nothing, and one wholly off the image has
     // nothing to show.
     if (r - l < 1 || b - t < 1) return;
-    if (l >= image_->width() || r <= 0 || t >= image_->height() || b <= 0) return;
+    if (l >= width_ || r <= 0 || t >= height_ || b <= 0) return;
+    if (!openPainter()) return;
     givePainterTheLinePen();
     painter_.drawEllipse(QRectF(static_cast<double>(l), static_cast<double>(t), static_cast<double>(r - l - 1),
                                 static_cast<double>(b - t - 1)));
@@ -159,13 +174,14 @@ void QImageDevice::polyline(const DevicePoint* points, int32_t count) {
 void QImageDevice::setTextColor(ColorRef color) { textColor_ = toQColor(color); }
 
 void QImageDevice::setTransparentBackground() {
-    if (painter_.isActive()) painter_.setBackgroundMode(Qt::TransparentMode);
+    // Text is always drawn with a transparent background here.
 }
 
 void QImageDevice::textOut(int32_t x, int32_t y, const std::string& text) {
     // Text that far off could not show, and its baseline would overflow.
     constexpr int32_t kFarOff = 1 << 30;
-    if (!painter_.isActive() || y > kFarOff || y < -kFarOff || x > kFarOff || x < -kFarOff) return;
+    if (image_ == nullptr || y > kFarOff || y < -kFarOff || x > kFarOff || x < -kFarOff) return;
+    if (!openPainter()) return;
     painter_.setPen(textColor_);
     // Every byte is one character, so names with bytes above 127 show without replacement marks.
     painter_.drawText(QPoint(x, y + textAscent_), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
@@ -174,8 +190,8 @@ void QImageDevice::textOut(int32_t x, int32_t y, const std::string& text) {
 
 bool QImageDevice::drawableArea(int32_t& width, int32_t& height) const {
     if (image_ == nullptr) return false;
-    width = image_->width();
-    height = image_->height();
+    width = width_;
+    height = height_;
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The drawing device on a QImage, through one QPainter kept open between begin and end (or for the device's
-// life when it is built on an image). Lines are one pixel wide, drawn by our own loop into the image's pixels
-// (the rule is in line_raster.h: like the platform's LineTo they light their start pixel but not their end);
-// ellipses and text go through the painter, ellipses staying inside their box.
+// The drawing device on a QImage between begin and end (or for the device's life when it is built on an
+// image). Lines are one pixel wide, drawn by our own loop into the image's pixels (the rule is in
+// line_raster.h: like the platform's LineTo they light their start pixel but not their end); ellipses and text
+// go through a QPainter opened on the first of them and kept open until end, ellipses staying inside their box.
 
 #include <QColor>
 #include <QImage>
@@ -29,11 +29,11 @@ public:
     QImageDevice(const QImageDevice&) = delete;
     QImageDevice& operator=(const QImageDevice&) = delete;
 
-    // Opens the painter on the image with a fresh context's state (black pen, hollow brush, black text);
-    // false when the image cannot be painted on.
+    // Starts drawing on the image with a fresh context's state (black pen, hollow brush, black text); false
+    // when the image cannot be painted on.
     bool begin(QImage* image);
     void end();
-    bool isActive() const { return painter_.isActive(); }
+    bool isActive() const { return image_ != nullptr; }
 
     void selectColorPen(ColorRef color) override;
     void selectStockPen(StockPen pen) override;
@@ -55,12 +55,15 @@ private:
     // and a new QPen would allocate each time.
     QPen penFor(ColorRef color);
     void givePainterTheLinePen();
+    bool openPainter();
     // The pixels from a up to b, b itself left dark.
     void drawSegment(QPoint a, QPoint b);
 
     QImage* image_ = nullptr;
     uint32_t* pixels_ = nullptr;  // the image's 32-bit pixels, or null when lines go through the painter
     qsizetype pixelsPerRow_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
     QPainter painter_;
     PenKind penKind_ = PenKind::Color;
     ColorRef penColor_ = 0;

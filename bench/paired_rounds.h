@@ -1,0 +1,56 @@
+#pragma once
+
+// A figure and its floor timed in the same rounds, one right after the other, so that both see the same
+// machine and the same number of tries; each keeps its best round. A benchmark runs one round of each per
+// iteration of its loop and reports best_ms, floor_ms and their ratio x_floor.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+
+namespace zd::bench {
+
+class PairedRounds {
+public:
+    template <typename F>
+    void figure(F&& f) {
+        figure_ = std::min(figure_, secondsOf(f));
+    }
+    template <typename F>
+    void floor(F&& f) {
+        floor_ = std::min(floor_, secondsOf(f));
+    }
+
+    // A further reference timed in the same rounds, reported as <name>_ms.
+    template <typename F>
+    void reference(const std::string& name, F&& f) {
+        const double spent = secondsOf(f);
+        auto [slot, added] = references_.emplace(name, spent);
+        if (!added) slot->second = std::min(slot->second, spent);
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["best_ms"] = figure_ * 1e3;
+        state.counters["floor_ms"] = floor_ * 1e3;
+        state.counters["x_floor"] = figure_ / floor_;
+        for (const auto& [name, best] : references_) state.counters[name + "_ms"] = best * 1e3;
+    }
+
+private:
+    template <typename F>
+    static double secondsOf(F& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        return spent.count();
+    }
+
+    double figure_ = 1e30;
+    double floor_ = 1e30;
+    std::map<std::string, double> references_;
+};
+
+}  // namespace zd::bench

@@ -1,0 +1,271 @@
+// Repaints into the window's 1280 x 1024 QImage surface through the Qt drawing device, each next to a floor
+// timed in the same rounds:
+// - the whole largest map in view, in each projection, against one QPainter::drawLines call with the same
+//   segments (also shown: our own line loop over those segments alone, loop_ms);
+// - the editor's start view, against the same drawLines floor;
+// - the start view on the map copied 4 x 4 times, against the start view on the map itself: what the repaint
+//   costs should follow what is on screen, not the size of the map;
+// - a camera key in the running editor (the key, the repaint, the flush to the window), against drawLines of
+//   the segments of the views it shows.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLine>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPen>
+#include <QtTest>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_maps.h"
+#include "config/configuration.h"
+#include "document/record_ops.h"
+#include "paired_rounds.h"
+#include "platform/platform.h"
+#include "platform/qt/line_raster.h"
+#include "platform/qt/qimage_device.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_window.h"
+#include "shell/editor_state.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "view/pens.h"
+#include "view/scene_render.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 1024;
+
+// Keeps the device segments of a paint (lines and the sides of frames), so a floor can draw the same ones.
+class SegmentDevice final : public zd::DrawingDevice {
+public:
+    std::vector<QLine> segments;
+    void selectColorPen(zd::ColorRef) override {}
+    void selectStockPen(zd::StockPen) override {}
+    void selectHollowBrush() override {}
+    void moveTo(int32_t x, int32_t y) override { at_ = QPoint(x, y); }
+    void lineTo(int32_t x, int32_t y) override {
+        segments.emplace_back(at_, QPoint(x, y));
+        at_ = QPoint(x, y);
+    }
+    void ellipse(int32_t, int32_t, int32_t, int32_t) override {}
+    void polyline(const zd::DevicePoint* points, int32_t count) override {
+        for (int32_t i = 1; i < count; ++i)
+            segments.emplace_back(QPoint(points[i - 1].x, points[i - 1].y), QPoint(points[i].x, points[i].y));
+    }
+    void setTextColor(zd::ColorRef) override {}
+    void setTransparentBackground() override {}
+    void textOut(int32_t, int32_t, const std::string&) override {}
+    // The same area as the window, so the segments are the ones its paint draws.
+    bool drawableArea(int32_t& width, int32_t& height) const override {
+        width = kWidth;
+        height = kHeight;
+        return true;
+    }
+
+private:
+    QPoint at_;
+};
+
+// A document with one view drawn into a window-sized surface whose view origin is its centre.
+struct Scene {
+    zd::MapDocument document;
+    zd::DrawContext context;
+    QImage surface{kWidth, kHeight, QImage::Format_RGB32};
+
+    explicit Scene(zd::MapDocument source) : document(std::move(source)) {
+        zd::setDrawOrigin(&context, kWidth / 2, kHeight / 2);
+        zd::appendView(document);
+        zd::setViewDrawContext(document, 0, &context);
+    }
+    zd::View& view() { return document.views[0]; }
+
+    // The editor's repaint: the background, then the scene.
+    void repaint() {
+        surface.fill(Qt::black);
+        zd::QImageDevice device(&surface);
+        zd::beginDrawing(context, &device);
+        zd::drawScene(document, 0);
+    }
+    std::vector<QLine> segments() {
+        SegmentDevice device;
+        zd::beginDrawing(context, &device);
+        zd::drawScene(document, 0);
+        return device.segments;
+    }
+};
+
+// The floor: the same segments in one QPainter::drawLines call, on a cleared surface of the same size.
+void drawLinesFloor(QImage& surface, const std::vector<QLine>& segments) {
+    surface.fill(Qt::black);
+    QPainter painter(&surface);
+    painter.setPen(QPen(QColor(200, 200, 200), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+}
+
+// The segments through our line loop alone, with nothing of the scene around it.
+void lineLoopOnly(QImage& surface, const std::vector<QLine>& segments) {
+    surface.fill(Qt::black);
+    auto* pixels = reinterpret_cast<uint32_t*>(surface.bits());
+    const qsizetype row = surface.bytesPerLine() / 4;
+    for (const QLine& line : segments)
+        zd::rasterLine(line.x1(), line.y1(), line.x2(), line.y2(), kWidth, kHeight,
+                       [&](int32_t x, int32_t y) { pixels[y * row + x] = 0xFFC8C8C8u; });
+}
+
+bool mapMissing(benchmark::State& state) {
+    if (!zd::bench::largestMapText().empty()) return false;
+    state.SkipWithError("e3m4.map not found in ../shared/maps");
+    return true;
+}
+
+void BM_RepaintWholeMap(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    zd::createPens();
+    Scene scene(zd::bench::parseText(zd::bench::largestMapText()));
+    const int32_t projection = static_cast<int32_t>(state.range(0));
+    zd::bench::frameWholeMap(scene.view(), zd::bench::boundsOf(scene.document), projection, kWidth, kHeight);
+    const std::vector<QLine> segments = scene.segments();
+    QImage floorSurface(kWidth, kHeight, QImage::Format_RGB32);
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { scene.repaint(); });
+        rounds.floor([&] { drawLinesFloor(floorSurface, segments); });
+        rounds.reference("loop", [&] { lineLoopOnly(floorSurface, segments); });
+    }
+    rounds.report(state);
+    state.counters["segments"] = static_cast<double>(segments.size());
+    zd::deletePens();
+}
+BENCHMARK(BM_RepaintWholeMap)->ArgName("projection")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RepaintStartView(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    zd::createPens();
+    Scene scene(zd::bench::parseText(zd::bench::largestMapText()));
+    zd::bench::setStartView(scene.view());
+    const std::vector<QLine> segments = scene.segments();
+    QImage floorSurface(kWidth, kHeight, QImage::Format_RGB32);
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { scene.repaint(); });
+        rounds.floor([&] { drawLinesFloor(floorSurface, segments); });
+    }
+    rounds.report(state);
+    state.counters["segments"] = static_cast<double>(segments.size());
+    zd::deletePens();
+}
+BENCHMARK(BM_RepaintStartView)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_RepaintStartViewOnSixteenCopies(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    zd::createPens();
+    Scene single(zd::bench::parseText(zd::bench::largestMapText()));
+    Scene grid(zd::bench::gridOfCopies(zd::bench::largestMapText(), 4));
+    zd::bench::setStartView(single.view());
+    zd::bench::setStartView(grid.view());
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { grid.repaint(); });
+        rounds.floor([&] { single.repaint(); });
+    }
+    rounds.report(state);
+    int64_t faces = 0;
+    for (const zd::Entity& entity : grid.document.entities)
+        for (const zd::Brush& brush : entity.brushes) faces += brush.planeCount;
+    state.counters["faces"] = static_cast<double>(faces);
+    zd::deletePens();
+}
+BENCHMARK(BM_RepaintStartViewOnSixteenCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The running editor on the Qt platform, its main window's client area 1280 x 1024, with the map open.
+struct RunningEditor {
+    zd::QtPlatform platform;
+    QWidget* client = nullptr;
+
+    bool start(const std::string& map) {
+        zd::installPlatform(&platform);
+        zd::resetEditorState();
+        zd::resetConfiguration();
+        if (!zd::startEditor(1, 0, zd::SW_SHOWNORMAL)) return false;
+        QMainWindow* frame = platform.frame(zd::editor.mainWindow);
+        client = platform.widget(zd::editor.mainWindow);
+        if (frame == nullptr || client == nullptr) return false;
+        for (int attempt = 0; attempt < 3 && client->size() != QSize(kWidth, kHeight); ++attempt) {
+            frame->resize(frame->size() + QSize(kWidth, kHeight) - client->size());
+            QApplication::processEvents();
+        }
+        zd::MapDocument opened;
+        if (!zd::readMapFile(map, opened).ok) return false;
+        zd::destroyDocument(zd::editor.document);
+        zd::editor.document = std::move(opened);
+        zd::resetDocumentView();
+        zd::repaintView();
+        zd::UpdateWindow(zd::editor.mainWindow);
+        QApplication::processEvents();
+        return client->size() == QSize(kWidth, kHeight);
+    }
+    ~RunningEditor() {
+        if (zd::editor.mainWindow != 0) zd::DestroyWindow(zd::editor.mainWindow);
+        QApplication::processEvents();
+        zd::installPlatform(nullptr);
+    }
+
+    // One camera key: the key's own repaint into the surface, then the window shows it.
+    void cameraKey(Qt::Key key) {
+        QTest::keyClick(client, key);
+        client->repaint();
+    }
+    std::vector<QLine> segments() {
+        SegmentDevice device;
+        zd::beginDrawing(*zd::editor.viewDrawContext, &device);
+        zd::drawScene(zd::editor.document, 0);
+        return device.segments;
+    }
+};
+
+void BM_CameraKey(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    RunningEditor running;
+    if (!running.start(zd::bench::kLargestMap)) {
+        state.SkipWithError("the editor did not start with a 1280 x 1024 view");
+        return;
+    }
+    // Page Up and Page Down in turn, so the camera moves 16 units into the screen and back.
+    running.cameraKey(Qt::Key_PageUp);
+    const std::vector<QLine> nearer = running.segments();
+    running.cameraKey(Qt::Key_PageDown);
+    const std::vector<QLine> back = running.segments();
+    QImage floorSurface(kWidth, kHeight, QImage::Format_RGB32);
+    zd::bench::PairedRounds rounds;
+    bool in = true;
+    for (auto _ : state) {
+        rounds.figure([&] { running.cameraKey(in ? Qt::Key_PageUp : Qt::Key_PageDown); });
+        rounds.floor([&] { drawLinesFloor(floorSurface, in ? nearer : back); });
+        in = !in;
+    }
+    rounds.report(state);
+    state.counters["camera_z"] = zd::editor.cameraZ;
+}
+BENCHMARK(BM_CameraKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Without a display the windows live on Qt's offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -84,6 +84,7 @@ private slots:
 
     void culledPictureIsTheUnculledOne_data();
     void culledPictureIsTheUnculledOne();
+    void brushCrossingEachSideOfTheSurface();
 };
 
 void SceneCullingTest::culledPictureIsTheUnculledOne_data() {
@@ -165,6 +166,78 @@ void SceneCullingTest::culledPictureIsTheUnculledOne() {
     QVERIFY(linesDrawn > 0);
     // Each map puts some of itself off screen in some of these views.
     QVERIFY2(linesLeftOut > 0, "nothing was left out");
+}
+
+// The one brush of the cube map slid across each side of the surface half a pixel at a time, orthographic and
+// in perspective: wherever a pixel of it can still show, the picture is the unculled one, and once it is well
+// past the edge it is left out.
+void SceneCullingTest::brushCrossingEachSideOfTheSurface() {
+    const QString path = QStringLiteral(ZD_MAPS_DIR) + "/q1_cube.map";
+    if (!QFile::exists(path)) QSKIP(qPrintable("real map " + path + " is not there (../shared/maps is missing): skipped"));
+    zd::MapDocument document;
+    const zd::FileResult read = zd::readMapFile(path.toStdString(), document);
+    QVERIFY2(read.ok, read.error.c_str());
+    QCOMPARE(document.entities[0].brushCount, 1);
+    // Only the world entity; its square is never left out, its brush is.
+    document.entities.resize(1);
+    document.entityCount = 1;
+    const zd::Brush& brush = document.entities[0].brushes[0];
+    zd::Vec3 low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    for (const zd::Vec3& v : brush.vertices) {
+        low = zd::Vec3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+        high = zd::Vec3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+    }
+    // The cross at the brush's corner reaches 8 units past it.
+    low.x = std::min(low.x, brush.mins.x - 8);
+    low.y = std::min(low.y, brush.mins.y - 8);
+
+    zd::appendView(document);
+    zd::DrawContext dc;
+    zd::setDrawOrigin(&dc, 320, 240);
+    zd::View& view = document.views[0];
+    view.drawContext = &dc;
+    view.orientation = 3;
+    view.scale = 1.0;
+    auto paint = [&](bool bounded, long& lines) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 0));
+        zd::QImageDevice device(&image);
+        ForwardingDevice forwarding(device, bounded);
+        zd::beginDrawing(dc, &forwarding);
+        zd::drawScene(document, 0);
+        lines = forwarding.lines;
+        return image;
+    };
+
+    for (int32_t projection : {1, 3}) {
+        view.projection = projection;
+        // In perspective the brush's top lies 256 units below the eye, where it shows at its own size.
+        const double eyeZ = projection == 1 ? high.z + 64 : high.z + 256;
+        int culledPositions = 0, drawnPositions = 0;
+        for (int side = 0; side < 4; ++side) {
+            // In perspective the brush's far side shows nearer the middle than its top, so it leaves later.
+            for (double step = -12; step <= (projection == 1 ? 12 : 64); step += 0.5) {
+                // The eye is placed so the top of the brush's extreme on that side lies `step` pixels past the
+                // surface's edge there (beyond it for positive steps).
+                zd::Vec3 eye{(low.x + high.x) / 2, (low.y + high.y) / 2, eyeZ};
+                if (side == 0) eye.x = high.x + 320 + step;  // left edge
+                if (side == 1) eye.x = low.x - 320 - step;   // right edge
+                if (side == 2) eye.y = low.y - 240 - step;   // top edge
+                if (side == 3) eye.y = high.y + 240 + step;  // bottom edge
+                view.eye = eye;
+                long all = 0, culled = 0;
+                const QImage whole = paint(false, all);
+                const QImage left = paint(true, culled);
+                const QString where = QString("projection %1, side %2, step %3").arg(projection).arg(side).arg(step);
+                QVERIFY2(left == whole, qPrintable(where + ": the pictures differ"));
+                QVERIFY2(all > 0, qPrintable(where + ": nothing to draw"));
+                if (culled < all) ++culledPositions;
+                if (culled == all) ++drawnPositions;
+            }
+        }
+        QVERIFY(culledPositions > 0);
+        QVERIFY(drawnPositions > 0);
+    }
 }
 
 QTEST_MAIN(SceneCullingTest)

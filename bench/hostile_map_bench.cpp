@@ -5,14 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "best_time.h"
+#include "paired_rounds.h"
 #include "document/map_reader.h"
 
 namespace {
@@ -77,18 +75,15 @@ double floorPass(const std::string& text) {
 }
 
 void readHostile(benchmark::State& state, const std::string& text) {
-    const double floor = zd::bench::bestSeconds([&] { benchmark::DoNotOptimize(floorPass(text)); });
-    double read = 1e30;
+    zd::bench::PairedRounds rounds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
-        benchmark::DoNotOptimize(document.entityCount);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        read = std::min(read, spent.count());
+        rounds.figure([&] {
+            zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+            benchmark::DoNotOptimize(document.entityCount);
+        });
+        rounds.floor([&] { benchmark::DoNotOptimize(floorPass(text)); });
     }
-    state.counters["floor_ms"] = floor * 1e3;
-    state.counters["best_ms"] = read * 1e3;
-    state.counters["x_floor"] = read / floor;
+    rounds.report(state);
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 

@@ -17,6 +17,11 @@ const std::vector<MenuResource>& menuResources() {
                   {"", 0, true},
                   {"E&xit", IDM_EXIT, false},
               }},
+             {"&Edit",
+              {
+                  {"&Undo\tAlt+Backspace", IDM_UNDO, false},
+                  {"&Redo\tShift+Alt+Backspace", IDM_REDO, false},
+              }},
              {"&Help", {{"&About...", IDM_ABOUT, false}}},
          }},
     };

@@ -15,9 +15,11 @@ inline constexpr int32_t IDM_SAVE = 103;
 inline constexpr int32_t IDM_SAVEAS = 104;
 inline constexpr int32_t IDM_EXIT = 2;
 inline constexpr int32_t IDM_ABOUT = 106;
+inline constexpr int32_t IDM_UNDO = 107;
+inline constexpr int32_t IDM_REDO = 108;
 
 struct MenuItem {
-    std::string text;  // '&' marks the mnemonic; empty for a separator
+    std::string text;  // '&' marks the mnemonic, a tab starts the key shown beside it; empty for a separator
     int32_t id = 0;
     bool separator = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-// The editor's process-wide state: the one document being edited, the drawing contexts of the two windows,
+// The editor's process-wide state: the one document being edited and its undo history, the drawing contexts of
+// the two windows,
 // the camera and the view settings copied into view 0, the drag state and the layout of the client area. Only
 // the thread that runs the message loop reads or writes it.
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "editing/undo_history.h"
 #include "platform/platform.h"
 #include "view/pens.h"
 
@@ -33,6 +35,8 @@ struct EditorState {
     HWND mainWindow = 0;
     HWND infoBarWindow = 0;
     MapDocument document;
+    // The document's undo history; New and Open start it empty.
+    UndoHistory history;
     DrawContext* viewDrawContext = nullptr;
     DrawContext* infoBarDrawContext = nullptr;
     HBRUSH infoBarBrush = 0;

@@ -10,6 +10,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/editor_state.h"
+#include "shell/undo_commands.h"
 #include "shell/view_keys.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
@@ -26,6 +27,7 @@ void onCreate(HWND window) {
     editor.viewDrawContext = newDrawContext();
     createPens();
     editor.document = newDocument();
+    resetHistory(editor.history, editor.document);
     resetDocumentView();
     noteMapFiled();
     editor.infoBarBrush = CreateSolidBrush(kInfoBarBackgroundColor);
@@ -53,6 +55,7 @@ void onClose() {
     freeDrawContext(editor.viewDrawContext);
     editor.viewDrawContext = nullptr;
     destroyDocument(editor.document);
+    resetHistory(editor.history, editor.document);
     deletePens();
     DestroyWindow(editor.mainWindow);
     DeleteObject(editor.infoBarBrush);
@@ -77,6 +80,7 @@ void commandNew() {
     editor.currentFileName.clear();
     destroyDocument(editor.document);
     editor.document = newDocument();
+    resetHistory(editor.history, editor.document);
     resetDocumentView();
     noteMapFiled();
     repaintView();
@@ -122,6 +126,8 @@ void onCommand(WPARAM wParam) {
         case IDM_OPEN: commandOpen(); break;
         case IDM_SAVE: commandSave(); break;
         case IDM_SAVEAS: commandSaveAs(); break;
+        case IDM_UNDO: commandUndo(); break;
+        case IDM_REDO: commandRedo(); break;
         case IDM_EXIT: SendMessage(editor.mainWindow, WM_CLOSE, 0, 0); break;
         case IDM_ABOUT: MessageBox(editor.mainWindow, kAboutText, "About", MB_OK | MB_ICONINFORMATION); break;
         default: break;
@@ -146,6 +152,7 @@ void openMapFile(const std::string& path) {
     editor.currentFileName = path;
     destroyDocument(editor.document);
     editor.document = std::move(opened);
+    resetHistory(editor.history, editor.document);
     editor.viewPerspectiveBase = kStartPerspectiveBase;
     resetDocumentView();
     noteMapFiled();
@@ -179,7 +186,9 @@ void drawSelectionOnView(int32_t mode) {
     ReleaseDC(editor.mainWindow, dc);
 }
 
-LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             onCreate(window);
@@ -200,6 +209,7 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             onCommand(wParam);
             return 0;
         case WM_KEYDOWN:
+            if (isUndoKey(wParam)) return undoKeyDown();
             return mainWindowKeyDown(window, wParam, lParam);
         case WM_TIMER:
             if (wParam == kAutosaveTimerId) autosaveMap();
@@ -211,6 +221,12 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }
+}
+
+}  // namespace
+
+LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return handleAsCommand(handleMessage, window, message, wParam, lParam);
 }
 
 }  // namespace zd

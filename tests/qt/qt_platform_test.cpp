@@ -255,7 +255,7 @@ private slots:
         QMainWindow* frame = platform->frame(window);
         QStringList popups;
         for (QAction* popup : frame->menuBar()->actions()) popups << popup->text();
-        QCOMPARE(popups, QStringList({"&File", "&Help"}));
+        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Help"}));
         QStringList fileItems;
         for (QAction* item : frame->menuBar()->actions()[0]->menu()->actions())
             fileItems << (item->isSeparator() ? QString("-") : item->text());

@@ -1,0 +1,99 @@
+// Undo and redo in the editor on the Qt platform: Alt+Backspace and Shift+Alt+Backspace reach the main window
+// through the frame and its menu bar and act once each, and the Edit menu's items do the same.
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "config/configuration.h"
+#include "document/record_ops.h"
+#include "editing/undo_history.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_window.h"
+#include "shell/editor_state.h"
+#include "shell/startup.h"
+
+using namespace zd;
+
+namespace {
+
+QAction* menuAction(QMainWindow* frame, const QString& text) {
+    for (QAction* popup : frame->menuBar()->actions())
+        for (QAction* item : popup->menu()->actions())
+            if (item->text() == text) return item;
+    return nullptr;
+}
+
+}  // namespace
+
+class QtUndoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void undoKeysAndMenuItemsActOnceEach() {
+        QtPlatform platform;
+        installPlatform(&platform);
+        QTemporaryDir folder;
+        struct BackHome {
+            std::filesystem::path previous = std::filesystem::current_path();
+            ~BackHome() {
+                std::filesystem::current_path(previous);
+                installPlatform(nullptr);
+            }
+        } backHome;
+        std::filesystem::current_path(folder.path().toStdString());
+        resetEditorState();
+        resetConfiguration();
+        QVERIFY(startEditor(1, 0, SW_SHOWNORMAL));
+        QMainWindow* frame = platform.frame(editor.mainWindow);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QWidget* client = platform.widget(editor.mainWindow);
+
+        QStringList popups;
+        for (QAction* popup : frame->menuBar()->actions()) popups << popup->text();
+        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Help"}));
+        QAction* undo = menuAction(frame, "&Undo\tAlt+Backspace");
+        QAction* redo = menuAction(frame, "&Redo\tShift+Alt+Backspace");
+        QVERIFY(undo != nullptr);
+        QVERIFY(redo != nullptr);
+
+        // Two steps, so that an undo that ran twice for one key would show.
+        for (const char* value : {"first", "second"}) {
+            beginCommand(editor.history, editor.document);
+            const int32_t pair = addKeyValue(editor.document, 0);
+            editor.document.entities[0].keyValues[static_cast<std::size_t>(pair)] = KeyValue{"note", value};
+            QVERIFY(endCommand(editor.history, editor.document));
+        }
+        QCOMPARE(editor.history.doneCount, 2);
+
+        QTest::keyClick(client, Qt::Key_Backspace, Qt::AltModifier);
+        QCOMPARE(editor.history.doneCount, 1);
+        QCOMPARE(editor.document.entities[0].keyValueCount, 2);
+        QTest::keyClick(client, Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
+        QCOMPARE(editor.history.doneCount, 2);
+        QCOMPARE(editor.document.entities[0].keyValueCount, 3);
+        // Backspace alone is no undo.
+        QTest::keyClick(client, Qt::Key_Backspace);
+        QCOMPARE(editor.history.doneCount, 2);
+
+        undo->trigger();
+        undo->trigger();
+        QCOMPARE(editor.history.doneCount, 0);
+        QCOMPARE(editor.document.entities[0].keyValueCount, 1);
+        redo->trigger();
+        QCOMPARE(editor.history.doneCount, 1);
+        QCOMPARE(editor.document.entities[0].keyValues[1].value, std::string("first"));
+
+        const HWND main = editor.mainWindow;
+        menuAction(frame, "E&xit")->trigger();
+        QVERIFY(platform.widget(main) == nullptr);
+    }
+};
+
+QTEST_MAIN(QtUndoTest)
+#include "qt_undo_test.moc"

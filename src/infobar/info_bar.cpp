@@ -8,6 +8,7 @@
 #include "selection/picking.h"
 #include "shell/editor_state.h"
 #include "shell/main_window.h"
+#include "shell/undo_commands.h"
 
 namespace zd {
 
@@ -216,7 +217,9 @@ void planeInfoClick(MapDocument& document, int32_t x, int32_t y, int32_t entityI
     }
 }
 
-LRESULT infoBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT handleInfoBarMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             editor.infoBarDrawContext = newDrawContext();
@@ -249,6 +252,13 @@ LRESULT infoBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }
+}
+
+}  // namespace
+
+// A click that opens a dialog answered OK is one undo step, like a command of the main window.
+LRESULT infoBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return handleAsCommand(handleInfoBarMessage, window, message, wParam, lParam);
 }
 
 }  // namespace zd

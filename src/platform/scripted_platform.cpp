@@ -46,6 +46,10 @@ LRESULT ScriptedPlatform::pressKey(HWND handle, uint32_t virtualKey, bool contro
     return result;
 }
 
+LRESULT ScriptedPlatform::sendMouse(HWND handle, UINT message, int32_t x, int32_t y, WPARAM flags) {
+    return SendMessage(handle, message, flags, MAKELPARAM(x, y));
+}
+
 void ScriptedPlatform::deliverPaints() {
     std::vector<HWND> pending;
     for (const auto& [handle, w] : windows_)

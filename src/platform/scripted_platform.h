@@ -126,6 +126,8 @@ public:
     void setKeyDown(int32_t virtualKey, bool down);
     // WM_KEYDOWN with Ctrl and Shift held as asked, as the keyboard would deliver it.
     LRESULT pressKey(HWND window, uint32_t virtualKey, bool control = false, bool shift = false);
+    // A mouse message at the client point (x, y) with the key-state flags (MK_CONTROL, MK_SHIFT, ...).
+    LRESULT sendMouse(HWND window, UINT message, int32_t x, int32_t y, WPARAM flags = 0);
     // Delivers WM_PAINT to every visible window that has something to repaint, as an idle message loop does.
     void deliverPaints();
     // Sends WM_TIMER for the timer as if its interval had passed; false (and nothing sent) when it is not set.

@@ -10,6 +10,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/editor_state.h"
+#include "shell/mouse.h"
 #include "shell/undo_commands.h"
 #include "shell/view_keys.h"
 #include "view/pens.h"
@@ -218,6 +219,14 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             // The process is asked to end: the same way out as the close box, which keeps a last copy.
             onClose();
             return 0;
+        case WM_MOUSEMOVE:
+            return mainWindowMouseMove(window, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            return mainWindowLeftButtonDown(window, wParam, lParam);
+        case WM_LBUTTONUP:
+            return mainWindowLeftButtonUp(window, wParam, lParam);
+        case WM_RBUTTONDOWN:
+            return mainWindowRightButtonDown(window, wParam, lParam);
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }

@@ -2,6 +2,7 @@
 
 #include "document/numeric.h"
 #include "document/record_ops.h"
+#include "shell/editing_keys.h"
 #include "shell/editor_state.h"
 #include "shell/main_window.h"
 #include "view/framing.h"
@@ -80,9 +81,10 @@ LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam) {
     const bool control = keyHeld(VK_CONTROL);
     const bool shift = keyHeld(VK_SHIFT);
 
-    // With Ctrl these keys belong to the selection steps of the editing keys and do nothing else; no other
-    // command may run for them.
-    if (control && isSelectionStepKey(key)) return 0;
+    // With Ctrl these keys are the selection steps and do nothing else; no other command may run for them.
+    if (control && isSelectionStepKey(key)) return selectionStepKey(key);
+    LRESULT result = 0;
+    if (editingKey(window, wParam, lParam, control, shift, result)) return result;
 
     switch (key) {
         case VK_LEFT: applyCamera({-kCameraStep, 0, 0}); break;

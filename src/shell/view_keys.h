@@ -5,7 +5,8 @@
 
 namespace zd {
 
-// The main window's WM_KEYDOWN: the selection-step keys under Ctrl first, then the main key table.
+// The main window's WM_KEYDOWN: the selection-step keys under Ctrl first, then the main key table (the
+// editing keys, then the view keys).
 LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam);
 
 // Moves the camera by a step in view 0's axes, copies the camera, the perspective base and the scale into

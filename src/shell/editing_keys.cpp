@@ -1,0 +1,161 @@
+#include "shell/editing_keys.h"
+
+#include "document/record_ops.h"
+#include "editing/structural_edits.h"
+#include "geometry/texture_alignment.h"
+#include "selection/dragging.h"
+#include "selection/picking.h"
+#include "shell/editor_state.h"
+#include "shell/main_window.h"
+#include "shell/view_keys.h"
+#include "view/scene_render.h"
+
+namespace zd {
+
+namespace {
+
+constexpr const char* kDeleteQuestion = "Delete selected objects(s)?";
+constexpr const char* kDeleteCaption = "Zandrel";
+
+const View& view0() { return editor.document.views[0]; }
+
+double gridStep() { return static_cast<double>(view0().gridSnap); }
+
+// The first selection item of this kind, in list order; -1 when there is none.
+int32_t firstSelected(int32_t kind) {
+    for (int32_t i = 0; i < editor.document.selectionCount; ++i)
+        if (editor.document.selection[i].kind == kind) return i;
+    return -1;
+}
+
+}  // namespace
+
+void stepSelection(Vec3 steps) {
+    beginMove(editor.document);
+    drawSelectionOnView(DrawErase);
+    moveSelection(editor.document, view0(), steps.x, steps.y, steps.z);
+    drawSelectionOnView(DrawHighlight);
+    redrawView();
+    editor.dragAnchorX = editor.mouseX;
+    editor.dragAnchorY = editor.mouseY;
+    refreshInfoBar();
+}
+
+void startPlacement() {
+    SetCapture(editor.mainWindow);
+    editor.dragActive = 1;
+    editor.dragAnchorX = editor.mouseX;
+    editor.dragAnchorY = editor.mouseY;
+    beginMove(editor.document);
+    repaintView();
+    refreshInfoBar();
+    applyCamera({});
+}
+
+void deleteSelectionCommand() {
+    if (MessageBox(editor.mainWindow, kDeleteQuestion, kDeleteCaption, MB_YESNO) == IDYES) {
+        drawSelectionOnView(DrawErase);
+        deleteSelected(editor.document);
+        clearSelection(editor.document);
+        repaintView();
+        refreshInfoBar();
+    }
+    applyCamera({});
+}
+
+void newBrushCommand() {
+    if (editor.dragActive != 0 || editor.document.entityCount == 0) return;
+    const int32_t source = firstSelected(KindBrush);
+    if (source >= 0) {
+        const SelectionItem item = editor.document.selection[source];
+        copyBrushToEntity(editor.document, 0, item.entityIndex, item.brushIndex);
+    } else {
+        addCubeBrush(editor.document, 0);
+    }
+    startPlacement();
+}
+
+void newEntityCommand() {
+    if (editor.dragActive != 0 || editor.document.entityCount == 0) return;
+    const int32_t source = firstSelected(KindEntity);
+    if (source >= 0)
+        duplicateEntity(editor.document, editor.document.selection[source].entityIndex);
+    else
+        addPointEntity(editor.document);
+    startPlacement();
+}
+
+void newFaceCommand() {
+    if (editor.dragActive != 0) return;
+    const int32_t source = firstSelected(KindPlane);
+    if (source < 0) {
+        applyCamera({});
+        return;
+    }
+    const SelectionItem item = editor.document.selection[source];
+    duplicatePlane(editor.document, item.entityIndex, item.brushIndex, item.planeIndex);
+    startPlacement();
+}
+
+LRESULT selectionStepKey(uint32_t key) {
+    const double g = gridStep();
+    switch (key) {
+        case VK_PRIOR: stepSelection({0, 0, -g}); break;
+        case VK_NEXT: stepSelection({0, 0, +g}); break;
+        case VK_LEFT: stepSelection({-g, 0, 0}); break;
+        case VK_UP: stepSelection({0, +g, 0}); break;
+        case VK_RIGHT: stepSelection({+g, 0, 0}); break;
+        case VK_DOWN: stepSelection({0, -g, 0}); break;
+        default: break;
+    }
+    return 0;
+}
+
+bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool shift, LRESULT& result) {
+    const auto passedOn = [&] { return DefWindowProc(window, WM_KEYDOWN, wParam, lParam); };
+    result = 0;
+    switch (static_cast<uint32_t>(wParam)) {
+        case VK_HOME: stepSelection({0, 0, -gridStep()}); return true;
+        case VK_END: stepSelection({0, 0, +gridStep()}); return true;
+        case VK_DELETE:
+            deleteSelectionCommand();
+            result = passedOn();
+            return true;
+        case 'B': newBrushCommand(); return true;
+        case 'E': newEntityCommand(); return true;
+        case 'O':
+            if (control) {
+                clearTextureOffsets(editor.document);
+                MessageBeep(0);
+                refreshInfoBar();
+            }
+            return true;
+        case 'P':
+            if (control) {
+                if (shift)
+                    alignTexturesCommon(editor.document);
+                else
+                    alignTexturesEach(editor.document);
+                MessageBeep(0);
+                refreshInfoBar();
+            } else {
+                newFaceCommand();
+            }
+            return true;
+        case VK_OEM_4:
+            previousPlane(editor.document);
+            refreshInfoBar();
+            applyCamera({});
+            result = passedOn();
+            return true;
+        case VK_OEM_6:
+            nextPlane(editor.document);
+            refreshInfoBar();
+            applyCamera({});
+            result = passedOn();
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace zd

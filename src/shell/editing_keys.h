@@ -1,0 +1,34 @@
+#pragma once
+
+// The keys of the main window that act on the map: grid steps of the selection, new objects that follow the
+// mouse, deletion, texture commands, stepping through a brush's faces, and the prompts and dialogs.
+
+#include <cstdint>
+
+#include "document/vec3.h"
+#include "platform/platform.h"
+
+namespace zd {
+
+// Ctrl with Page Up, Page Down or an arrow key: one grid step of the selection along a view axis.
+LRESULT selectionStepKey(uint32_t key);
+
+// The editing rows of the main key table. False when the key is none of them, so the caller goes on to the
+// view keys; otherwise `result` is the handler's result.
+bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool shift, LRESULT& result);
+
+// Moves the selection by whole grid steps (a, b, c) in view axes and re-anchors a drag in progress at the
+// mouse, so the drag goes on from where the mouse is.
+void stepSelection(Vec3 steps);
+
+// Attaches the object a command has just added (the whole selection) to the mouse until the left button is
+// released.
+void startPlacement();
+
+// The commands behind the keys, one each.
+void deleteSelectionCommand();
+void newBrushCommand();
+void newEntityCommand();
+void newFaceCommand();
+
+}  // namespace zd

@@ -1,0 +1,132 @@
+// Thousands of random clicks, drags and editing keys on a real map, checking after every one that the selection
+// names only records that exist and that no number in the map stopped being finite, then that the map saves and
+// reads back to the same text.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "document/map_reader.h"
+#include "document/map_writer.h"
+#include "shell/editing_fixture.h"
+#include "test_maps.h"
+
+namespace zd::test {
+namespace {
+
+using EditingSoakTest = EditingTest;
+
+constexpr int32_t kEventsPerSeed = 2000;
+
+class RandomInput {
+public:
+    RandomInput(ScriptedPlatform& platform, uint32_t seed) : platform_(platform), random_(seed) {}
+
+    // Sends one random event and says what it was.
+    std::string next() {
+        std::ostringstream what;
+        const HWND main = editor.mainWindow;
+        const int kind = pick(100);
+        if (kind < 30) {
+            const auto [x, y] = point();
+            what << "move " << x << " " << y;
+            platform_.sendMouse(main, WM_MOUSEMOVE, x, y, buttons_);
+        } else if (kind < 42) {
+            const auto [x, y] = point();
+            const WPARAM flags = modifierFlags();
+            what << "left down " << x << " " << y << " flags " << flags;
+            buttons_ |= MK_LBUTTON;
+            platform_.sendMouse(main, WM_LBUTTONDOWN, x, y, flags | buttons_);
+        } else if (kind < 52) {
+            const auto [x, y] = point();
+            what << "left up " << x << " " << y;
+            buttons_ &= ~WPARAM{MK_LBUTTON};
+            platform_.sendMouse(main, WM_LBUTTONUP, x, y, buttons_);
+        } else if (kind < 60) {
+            const auto [x, y] = point();
+            const WPARAM flags = pick(2) == 0 ? WPARAM{MK_SHIFT} : WPARAM{0};
+            what << "right down " << x << " " << y << " flags " << flags;
+            platform_.sendMouse(main, WM_RBUTTONDOWN, x, y, flags | buttons_ | MK_RBUTTON);
+        } else if (kind < 62) {
+            what << "focus to the info bar";
+            platform_.SetFocus(editor.infoBarWindow);
+        } else {
+            static constexpr uint32_t kKeys[] = {
+                VK_LEFT, VK_RIGHT, VK_UP,  VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_DELETE, 'B', 'E',
+                'O',     'P',      'P',    'P',     VK_OEM_4, VK_OEM_6, '1',    '2',    '3',       '4', 'X',
+                'Y',     'Z',      VK_ADD, VK_SUBTRACT, VK_OEM_COMMA, VK_OEM_PERIOD, 'T',
+            };
+            const uint32_t key = kKeys[pick(static_cast<int>(std::size(kKeys)))];
+            const bool control = pick(3) == 0;
+            const bool shift = pick(3) == 0;
+            if (key == VK_DELETE) platform_.messageBoxAnswers.push_back(pick(2) == 0 ? IDYES : IDNO);
+            what << "key " << key << (control ? " ctrl" : "") << (shift ? " shift" : "");
+            platform_.pressKey(main, key, control, shift);
+        }
+        return what.str();
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    std::pair<int32_t, int32_t> point() {
+        // Mostly over the window, now and then far outside it, as a captured mouse can be.
+        if (pick(20) == 0) return {pick(65536) - 32768, pick(65536) - 32768};
+        return {pick(1200) - 88, pick(900) - 66};
+    }
+
+    WPARAM modifierFlags() {
+        WPARAM flags = 0;
+        if (pick(3) == 0) flags |= MK_CONTROL;
+        if (pick(3) == 0) flags |= MK_SHIFT;
+        return flags;
+    }
+
+    ScriptedPlatform& platform_;
+    std::mt19937 random_;
+    WPARAM buttons_ = 0;
+};
+
+TEST_F(EditingSoakTest, RandomEditingOnARealMapKeepsTheDocumentSound) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    start();
+    platform.attachSurface(editor.mainWindow, nullptr);
+    platform.attachSurface(editor.infoBarWindow, nullptr);
+    platform.openFileAnswers.push_back(mapPath("E1M1-edited-ents.map"));
+    command(IDM_OPEN);
+    ASSERT_GT(editor.document.entityCount, 1);
+    const std::string opened = formatMapText(editor.document);
+
+    for (const uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        RandomInput input(platform, seed);
+        for (int32_t event = 0; event < kEventsPerSeed; ++event) {
+            const std::string what = input.next();
+            std::string why;
+            ASSERT_TRUE(selectionNamesOnlyRecords(editor.document, why))
+                << "after event " << event << " (" << what << "): " << why;
+            ASSERT_TRUE(mapIsFinite(editor.document, why)) << "after event " << event << " (" << what << "): " << why;
+            // Nothing records in the drawing devices here, so the queues are all that grows.
+            platform.delivered.clear();
+            platform.invalidations.clear();
+            platform.updateCalls.clear();
+        }
+    }
+    platform.sendMouse(editor.mainWindow, WM_LBUTTONUP, 0, 0);
+
+    const std::string path = (folder / "soaked.map").string();
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVEAS);
+    const std::string saved = readFile(path);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved, opened) << "the random events edited nothing";
+    EXPECT_EQ(saved, formatMapText(editor.document));
+    MapDocument reread;
+    ASSERT_TRUE(readMapFile(path, reread).ok);
+    EXPECT_EQ(formatMapText(reread), saved);
+    destroyDocument(reread);
+}
+
+}  // namespace
+}  // namespace zd::test

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Makes and moves a brush in the real editor on a private X server with synthetic input: B places the cube,
+# releasing the button leaves it where it is, Save As writes it; a click selects it, a Ctrl-drag moves it by a
+# known number of pixels, and Save writes the moved coordinates.
+# Arguments: the zandrel binary, the folder of real maps (unused here).
+set -euo pipefail
+source "$(dirname "$0")/common.bash"
+
+mkdir "$work/maps"
+start_editor "$work/maps"  # no zd.cfg there: no entity boxes, nothing else changes
+settle
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+read -r client_x client_y client_w client_h < <(xhelper client "$window")
+[[ -n "${client_h:-}" ]] || { echo "smoke: the information bar was not found in the window"; exit 1; }
+# The view origin: the client centre, 24 pixels lower while the information bar is shown.
+center_x=$((client_x + client_w / 2))
+center_y=$((client_y + client_h / 2 + 24))
+echo "smoke: client area at $client_x,$client_y size ${client_w}x$client_h, view origin $center_x,$center_y"
+
+# Saves through the File menu, typing a name when the item opens the Save As dialog, and waits for the file
+# (removed first, so only this save can make it).
+save_through_menu() {  # $1: the menu item's mnemonic, $2: the file name to type or "" for none, $3: the file
+  rm -f "$3"
+  xdotool key alt+f
+  sleep 0.5
+  xdotool key "$1"
+  if [[ -n "$2" ]]; then
+    local dialog=""
+    for _ in $(seq 50); do
+      dialog=$(xdotool search --name '^Save As$' 2>/dev/null | head -1 || true)
+      [[ -n "$dialog" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$dialog" ]] || { echo "smoke: the Save As dialog did not appear"; exit 1; }
+    sleep 0.5
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+  fi
+  for _ in $(seq 100); do
+    [[ -s "$3" ]] && { sleep 0.2; return 0; }
+    sleep 0.1
+  done
+  echo "smoke: $3 was not written"
+  exit 1
+}
+
+cube() {  # the map of the world entity with the 64-unit cube whose minimum corner is ($1, $2, $3), as written
+  local x=$1 y=$2 z=$3 X=$(($1 + 64)) Y=$(($2 + 64)) Z=$(($3 + 64))
+  printf '%s\n' '{' ' "classname" "worldspawn"' ' {' \
+    "  ( $x $y $z ) ( $x $Y $z ) ( $x $y $Z ) NOTEX 0 0 0 1 1" \
+    "  ( $X $y $z ) ( $X $y $Z ) ( $X $Y $z ) NOTEX 0 0 0 1 1" \
+    "  ( $x $y $z ) ( $x $y $Z ) ( $X $y $z ) NOTEX 0 0 0 1 1" \
+    "  ( $x $Y $z ) ( $X $Y $z ) ( $x $Y $Z ) NOTEX 0 0 0 1 1" \
+    "  ( $x $y $z ) ( $X $y $z ) ( $x $Y $z ) NOTEX 0 0 0 1 1" \
+    "  ( $x $y $Z ) ( $x $Y $Z ) ( $X $y $Z ) NOTEX 0 0 0 1 1" \
+    ' }' '}'
+}
+
+expect_map() {  # $1: the file, $2: what it should hold, $3: what that shows
+  if ! diff -u <(printf '%s\n' "$2") "$1"; then echo "smoke: $1 is not $3"; exit 1; fi
+  echo "smoke: the saved map is $3"
+}
+
+# B with the mouse at the view origin: the cube follows the mouse until the button is released, which here
+# happens without a move, so it stays at (0, 0, 0).
+xdotool mousemove --window "$window" "$center_x" "$center_y"
+sleep 0.3
+xdotool key b
+sleep 0.3
+xdotool mousedown 1
+xdotool mouseup 1
+sleep 0.3
+saved="$work/maps/cube.map"
+save_through_menu a "$saved" "$saved"
+expect_map "$saved" "$(cube 0 0 0)" "the cube placed at the origin"
+
+# Looking straight down through the orthographic projection at scale 1 a pixel is a map unit. The cube's handle,
+# its minimum corner, is at the view origin; the world entity's handle sits 4 pixels left of and below it.
+xdotool key 1
+sleep 0.3
+xdotool mousemove --window "$window" $((center_x + 1)) $((center_y - 1))
+sleep 0.2
+xdotool click 1
+sleep 0.3
+# Ctrl-drag 64 pixels right and 32 up, in steps, as a hand would.
+xdotool keydown ctrl
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --window "$window" $((center_x + 1 + 8 * step)) $((center_y - 1 - 4 * step))
+  sleep 0.05
+done
+xdotool mouseup 1
+xdotool keyup ctrl
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 64 32 0)" "the cube moved by (64, 32, 0)"
+
+close_editor
+echo "smoke: the editor ended with code 0"

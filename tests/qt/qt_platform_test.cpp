@@ -227,6 +227,27 @@ private slots:
         QVERIFY((rights[0].wParam & MK_CONTROL) != 0);
     }
 
+    // Moves arrive with no button held too (a placement follows the mouse), and points left or above the window,
+    // where a captured mouse can be, arrive as negative coordinates.
+    void movesArriveWithoutButtonsAndAsSignedPixels() {
+        createRecordingWindow();
+        QWidget* client = platform->widget(window);
+        const QPoint points[] = {QPoint(30, 12), QPoint(-25, -40)};
+        for (const QPoint& at : points) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), client->mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::NoButton, Qt::ControlModifier);
+            QApplication::sendEvent(client, &move);
+        }
+        const auto moves = messagesOf(WM_MOUSEMOVE);
+        QCOMPARE(moves.size(), std::size(points));
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            QCOMPARE(GET_X_LPARAM(moves[i].lParam), points[i].x());
+            QCOMPARE(GET_Y_LPARAM(moves[i].lParam), points[i].y());
+            QCOMPARE(moves[i].wParam & (MK_LBUTTON | MK_RBUTTON | MK_CONTROL), WPARAM{MK_CONTROL});
+        }
+        QVERIFY(platform->GetKeyState(VK_CONTROL) < 0);
+    }
+
     // A click reaches the procedure with the focus where it was, so the procedure can tell a focusing click.
     void focusAndCaptureFollowOnlyTheCalls() {
         createRecordingWindow();

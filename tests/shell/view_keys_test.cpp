@@ -57,9 +57,13 @@ TEST_F(ViewKeysTest, CtrlArrowsAndPagesLeaveTheCameraAlone) {
     for (uint32_t k : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT}) {
         SCOPED_TRACE(k);
         platform.invalidations.clear();
+        platform.updateCalls.clear();
         EXPECT_EQ(key(k, true), 0);
         EXPECT_EQ(camera(), (Camera{0, 0, 384}));
-        EXPECT_TRUE(platform.invalidations.empty());
+        // The selection step only redraws over the old picture; no camera command repaints the view.
+        EXPECT_TRUE(platform.updateCalls.empty());
+        for (const auto& i : platform.invalidations)
+            EXPECT_FALSE(i.window == editor.mainWindow && i.erase == TRUE);
     }
     key(VK_LEFT);
     EXPECT_EQ(camera(), (Camera{-16, 0, 384}));

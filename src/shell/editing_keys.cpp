@@ -1,8 +1,10 @@
 #include "shell/editing_keys.h"
 
+#include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "geometry/texture_alignment.h"
+#include "infobar/dialogs.h"
 #include "selection/dragging.h"
 #include "selection/picking.h"
 #include "shell/editor_state.h"
@@ -63,8 +65,8 @@ void deleteSelectionCommand() {
     applyCamera({});
 }
 
-void newBrushCommand() {
-    if (editor.dragActive != 0 || editor.document.entityCount == 0) return;
+bool newBrushCommand() {
+    if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
     const int32_t source = firstSelected(KindBrush);
     if (source >= 0) {
         const SelectionItem item = editor.document.selection[source];
@@ -73,28 +75,60 @@ void newBrushCommand() {
         addCubeBrush(editor.document, 0);
     }
     startPlacement();
+    return true;
 }
 
-void newEntityCommand() {
-    if (editor.dragActive != 0 || editor.document.entityCount == 0) return;
+bool newEntityCommand() {
+    if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
     const int32_t source = firstSelected(KindEntity);
     if (source >= 0)
         duplicateEntity(editor.document, editor.document.selection[source].entityIndex);
     else
         addPointEntity(editor.document);
     startPlacement();
+    return true;
 }
 
-void newFaceCommand() {
-    if (editor.dragActive != 0) return;
+bool newFaceCommand() {
+    if (editor.dragActive != 0) return false;
     const int32_t source = firstSelected(KindPlane);
     if (source < 0) {
         applyCamera({});
-        return;
+        return true;
     }
     const SelectionItem item = editor.document.selection[source];
     duplicatePlane(editor.document, item.entityIndex, item.brushIndex, item.planeIndex);
     startPlacement();
+    return true;
+}
+
+void cameraPositionCommand() {
+    Vec3 position{static_cast<double>(editor.cameraX), static_cast<double>(editor.cameraY),
+                  static_cast<double>(editor.cameraZ)};
+    // The numbers are map coordinates whatever the view's orientation, so they go to the camera unconverted.
+    if (promptVector("Camera Position", position) != 0) {
+        editor.cameraX = truncToInt32(position.x);
+        editor.cameraY = truncToInt32(position.y);
+        editor.cameraZ = truncToInt32(position.z);
+    }
+    applyCamera({});
+}
+
+void gridStepCommand() {
+    promptLong("Gridsnap", editor.document.views[0].gridSnap);
+    applyCamera({});
+}
+
+void keyValueCommand() {
+    keyEditDialog(editor.document, std::string());
+    refreshInfoBar();
+    applyCamera({});
+}
+
+void surfaceNormalCommand() {
+    promptSurfaceNormal(editor.document);
+    refreshInfoBar();
+    applyCamera({});
 }
 
 LRESULT selectionStepKey(uint32_t key) {
@@ -121,8 +155,28 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
             deleteSelectionCommand();
             result = passedOn();
             return true;
-        case 'B': newBrushCommand(); return true;
-        case 'E': newEntityCommand(); return true;
+        case 'B':
+            if (newBrushCommand()) result = passedOn();
+            return true;
+        case 'C':
+            cameraPositionCommand();
+            result = passedOn();
+            return true;
+        case 'E':
+            if (newEntityCommand()) result = passedOn();
+            return true;
+        case 'G':
+            gridStepCommand();
+            result = passedOn();
+            return true;
+        case 'K':
+            keyValueCommand();
+            result = passedOn();
+            return true;
+        case 'N':
+            surfaceNormalCommand();
+            result = passedOn();
+            return true;
         case 'O':
             if (control) {
                 clearTextureOffsets(editor.document);
@@ -138,8 +192,8 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
                     alignTexturesEach(editor.document);
                 MessageBeep(0);
                 refreshInfoBar();
-            } else {
-                newFaceCommand();
+            } else if (newFaceCommand()) {
+                result = passedOn();
             }
             return true;
         case VK_OEM_4:

@@ -25,10 +25,15 @@ void stepSelection(Vec3 steps);
 // released.
 void startPlacement();
 
-// The commands behind the keys, one each.
+// The commands behind the keys, one each. The new-object commands answer whether they ran to the camera
+// update (they do nothing during a drag or, B and E, on a document without entities).
 void deleteSelectionCommand();
-void newBrushCommand();
-void newEntityCommand();
-void newFaceCommand();
+bool newBrushCommand();
+bool newEntityCommand();
+bool newFaceCommand();
+void cameraPositionCommand();
+void gridStepCommand();
+void keyValueCommand();
+void surfaceNormalCommand();
 
 }  // namespace zd

@@ -5,6 +5,7 @@
 #include "core/editing_fixtures.h"
 #include "document/map_writer.h"
 #include "geometry/texture_alignment.h"
+#include "resources/dialog_resource.h"
 #include "shell/editing_fixture.h"
 
 namespace zd::test {
@@ -18,6 +19,20 @@ struct Camera3 {
 };
 
 Camera3 camera() { return {editor.cameraX, editor.cameraY, editor.cameraZ}; }
+Camera3 viewEye() {
+    const Vec3 eye = editor.document.views[0].eye;
+    return {static_cast<int32_t>(eye.x), static_cast<int32_t>(eye.y), static_cast<int32_t>(eye.z)};
+}
+
+using Answer = ScriptedPlatform::DialogAnswer;
+Answer ok(std::map<int32_t, std::string> typed = {}) { return Answer{std::move(typed), IDOK}; }
+Answer cancel() { return Answer{{}, IDCANCEL}; }
+
+bool infoBarRefreshed(const ScriptedPlatform& platform) {
+    for (const auto& invalidation : platform.invalidations)
+        if (invalidation.window == editor.infoBarWindow) return true;
+    return false;
+}
 
 TEST_F(EditingKeysTest, StepKeysMoveTheSelectionOneGridStepAlongTheViewAxes) {
     struct Case {
@@ -254,6 +269,140 @@ TEST_F(EditingKeysTest, BracketsStepThroughTheFacesOfTheBrush) {
     key(VK_OEM_4);
     EXPECT_EQ(selected(0).planeIndex, 5);
     EXPECT_EQ(selected(0).brushIndex, 1);
+}
+
+// G reads the grid step's leading integer; the step keys then move by it, also by 0.
+TEST_F(EditingKeysTest, GSetsTheGridStepTheStepKeysUse) {
+    openMap(kEditingMap);
+    setSelection(editor.document, {item(KindBrush, kWorld, 1)});
+    struct Case {
+        Answer answer;
+        int32_t grid;
+    };
+    const Case cases[] = {
+        {ok({{IDC_TEXT, "24abc"}}), 24},
+        {cancel(), 24},
+        {ok({{IDC_TEXT, "-8"}}), -8},
+        {ok({{IDC_TEXT, "abc"}}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.grid);
+        const int32_t shownBefore = view0().gridSnap;
+        platform.dialogAnswers.push_back(c.answer);
+        platform.updateCalls.clear();
+        key('G');
+        ASSERT_FALSE(platform.dialogsShown.empty());
+        EXPECT_EQ(platform.dialogsShown.back().caption, "Gridsnap");
+        EXPECT_EQ(platform.dialogsShown.back().texts.at(IDC_TEXT), std::to_string(shownBefore));
+        EXPECT_EQ(view0().gridSnap, c.grid);
+        EXPECT_EQ(platform.updateCalls.size(), 1u);  // the camera update ends the command
+
+        const Vec3 before = brushOf(kWorld, 1).mins;
+        key(VK_RIGHT, true);
+        key(VK_UP, true);
+        key(VK_HOME);
+        EXPECT_EQ(brushOf(kWorld, 1).mins, (before + Vec3{1.0 * c.grid, 1.0 * c.grid, -1.0 * c.grid}));
+    }
+    // With no grid a drag follows the mouse pixel for pixel.
+    const Vec3 before = brushOf(kWorld, 1).mins;
+    mouse(WM_LBUTTONDOWN, clientX(0), clientY(0), MK_LBUTTON | MK_CONTROL);
+    mouse(WM_MOUSEMOVE, clientX(5), clientY(-3), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, clientX(5), clientY(-3));
+    EXPECT_EQ(brushOf(kWorld, 1).mins, (before + Vec3{5, -3, 0}));
+    expectSound();
+}
+
+// The camera prompt shows and takes map coordinates, whatever way the view looks.
+TEST_F(EditingKeysTest, CameraPromptTakesMapCoordinatesInEveryOrientation) {
+    openMap(kEditingMap);
+    for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        editor.document.views[0].orientation = orientation;
+        editor.cameraX = -37;
+        editor.cameraY = 120;
+        editor.cameraZ = 385;
+
+        platform.dialogAnswers.push_back(ok());  // OK with the numbers as shown
+        key('C');
+        ASSERT_FALSE(platform.dialogsShown.empty());
+        EXPECT_EQ(platform.dialogsShown.back().templateName, "GENERICEDIT");
+        EXPECT_EQ(platform.dialogsShown.back().caption, "Camera Position");
+        EXPECT_EQ(platform.dialogsShown.back().texts.at(IDC_TEXT), "-37 120 385");
+        EXPECT_EQ(platform.dialogsShown.back().result, 1);
+        EXPECT_EQ(camera(), (Camera3{-37, 120, 385}));
+        EXPECT_EQ(viewEye(), camera());
+
+        platform.dialogAnswers.push_back(ok({{IDC_TEXT, "100.9 -200.9"}}));
+        key('C');
+        EXPECT_EQ(camera(), (Camera3{100, -200, 385}));  // toward zero; the missing third stays
+        EXPECT_EQ(viewEye(), camera());
+
+        platform.dialogAnswers.push_back(cancel());
+        key('C');
+        EXPECT_EQ(camera(), (Camera3{100, -200, 385}));
+    }
+    // Numbers no camera can stand at are held to the 32-bit range; one that is not a number gives 0.
+    platform.dialogAnswers.push_back(ok({{IDC_TEXT, "1e300 -inf nan"}}));
+    key('C');
+    EXPECT_EQ(camera(), (Camera3{2147483647, -2147483647 - 1, 0}));
+    key(VK_RIGHT);
+    EXPECT_EQ(editor.cameraX, 2147483647);
+    expectSound();
+}
+
+TEST_F(EditingKeysTest, KEditsAPairOnEverySelectedEntity) {
+    openMap(kEditingMap);
+    setSelection(editor.document, {item(KindEntity, kDoor), item(KindEntity, kLight)});
+    platform.dialogAnswers.push_back(ok({{IDC_KEY, "light"}, {IDC_VALUE, "300"}}));
+    platform.invalidations.clear();
+    key('K');
+    ASSERT_EQ(platform.dialogsShown.size(), 1u);
+    EXPECT_EQ(platform.dialogsShown[0].templateName, "KEYEDIT");
+    EXPECT_EQ(platform.dialogsShown[0].texts.at(IDC_KEY), "");
+    EXPECT_EQ(platform.dialogsShown[0].texts.at(IDC_VALUE), "");
+    EXPECT_EQ(*findKeyValue(editor.document, kDoor, "light"), "300");
+    EXPECT_EQ(*findKeyValue(editor.document, kLight, "light"), "300");
+    EXPECT_TRUE(infoBarRefreshed(platform));
+
+    // An "origin" typed here moves the entity's place along with its pair.
+    setSelection(editor.document, {item(KindEntity, kLight)});
+    platform.dialogAnswers.push_back(ok({{IDC_KEY, "origin"}, {IDC_VALUE, "16 32 48"}}));
+    key('K');
+    EXPECT_EQ(editor.document.entities[kLight].origin, (Vec3{16, 32, 48}));
+
+    // On brushes and faces there is no pair to edit: no dialog.
+    setSelection(editor.document, {item(KindBrush, kWorld, 0)});
+    platform.dialogAnswers.push_back(ok({{IDC_KEY, "light"}, {IDC_VALUE, "1"}}));
+    key('K');
+    EXPECT_EQ(platform.dialogsShown.size(), 2u);
+    platform.dialogAnswers.clear();
+    expectSound();
+}
+
+TEST_F(EditingKeysTest, NLaysTheSelectedFaceAlongATypedNormal) {
+    openMap(kEditingMap);
+    // Face 1 of the second world cube is its x = 264 side; 0 0 1 makes it a floor through its polygon point 0.
+    setSelection(editor.document, {item(KindPlane, kWorld, 1, 1)});
+    const Vec3 through = brushOf(kWorld, 1).planes[1].polygon[0];
+    platform.dialogAnswers.push_back(cancel());
+    key('N');
+    EXPECT_EQ(brushOf(kWorld, 1).planes[1].axisNormal, (Vec3{1, 0, 0}));
+    platform.dialogAnswers.push_back(ok({{IDC_TEXT, "0 0 1"}}));
+    platform.invalidations.clear();
+    key('N');
+    ASSERT_EQ(platform.dialogsShown.size(), 2u);
+    EXPECT_EQ(platform.dialogsShown[1].caption, "Surface Normal");
+    EXPECT_EQ(platform.dialogsShown[1].texts.at(IDC_TEXT), "1 0 0");
+    const Plane& face = brushOf(kWorld, 1).planes[1];
+    EXPECT_EQ(face.axisNormal, (Vec3{0, 0, 1}));
+    for (const Vec3& p : face.points) EXPECT_EQ(p.z, through.z);
+    EXPECT_TRUE(infoBarRefreshed(platform));
+
+    // A whole brush selected: no face to lay, no dialog.
+    setSelection(editor.document, {item(KindBrush, kWorld, 1)});
+    key('N');
+    EXPECT_EQ(platform.dialogsShown.size(), 2u);
+    expectSound();
 }
 
 }  // namespace

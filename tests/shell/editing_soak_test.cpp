@@ -9,6 +9,7 @@
 
 #include "document/map_reader.h"
 #include "document/map_writer.h"
+#include "resources/dialog_resource.h"
 #include "shell/editing_fixture.h"
 #include "test_maps.h"
 
@@ -55,19 +56,59 @@ public:
             static constexpr uint32_t kKeys[] = {
                 VK_LEFT, VK_RIGHT, VK_UP,  VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_DELETE, 'B', 'E',
                 'O',     'P',      'P',    'P',     VK_OEM_4, VK_OEM_6, '1',    '2',    '3',       '4', 'X',
-                'Y',     'Z',      VK_ADD, VK_SUBTRACT, VK_OEM_COMMA, VK_OEM_PERIOD, 'T',
+                'Y',     'Z',      VK_ADD, VK_SUBTRACT, VK_OEM_COMMA, VK_OEM_PERIOD, 'T', 'C', 'G',
+                'G',     'K',      'N',    'N',
             };
             const uint32_t key = kKeys[pick(static_cast<int>(std::size(kKeys)))];
             const bool control = pick(3) == 0;
             const bool shift = pick(3) == 0;
             if (key == VK_DELETE) platform_.messageBoxAnswers.push_back(pick(2) == 0 ? IDYES : IDNO);
             what << "key " << key << (control ? " ctrl" : "") << (shift ? " shift" : "");
+            if (key == 'C' || key == 'G' || key == 'K' || key == 'N') answerDialog(key, what);
             platform_.pressKey(main, key, control, shift);
+            // A key whose dialog did not open (wrong selection) leaves its answer; it is not for a later one.
+            platform_.dialogAnswers.clear();
         }
         return what.str();
     }
 
 private:
+    // Cancel now and then; otherwise OK on what is shown, or on a typed text: plain numbers, numbers with
+    // words after them, too few numbers, and numbers no map can hold.
+    void answerDialog(uint32_t key, std::ostringstream& what) {
+        ScriptedPlatform::DialogAnswer answer;
+        const int choice = pick(6);
+        if (choice == 0) {
+            answer.button = IDCANCEL;
+            what << " (cancel)";
+        } else if (choice == 1) {
+            what << " (ok as shown)";
+        } else if (key == 'K') {
+            // Pairs that change what the derived data is read from. A typed "origin" that reads as no finite
+            // number ("nan", "inf...") is the user's own text and is kept as typed, so it is not offered here.
+            struct Pair {
+                const char* key;
+                const char* value;
+            };
+            static constexpr Pair kPairs[] = {
+                {"origin", "1 2 3"},      {"origin", "-64 128 0.5"}, {"origin", "1e300 0 0"}, {"origin", "x"},
+                {"origin", ""},           {"classname", "info_null"}, {"classname", "light"}, {"classname", ""},
+                {"spawnflags", "1"},      {"spawnflags", "x"},        {"light", "300"},       {"target", "t1"},
+            };
+            const Pair& pair = kPairs[pick(static_cast<int>(std::size(kPairs)))];
+            answer.typed[IDC_KEY] = pair.key;
+            answer.typed[IDC_VALUE] = pair.value;
+            what << " (pair \"" << pair.key << "\" \"" << pair.value << "\")";
+        } else {
+            static constexpr const char* kTexts[] = {
+                "0", "8", "24abc", "abc", "-16", "64", "99999999999", "0 0 1", "1 0 0", "0 -1 0", "1 1 1",
+                "0 0 0", "100 200", "-3.5 7 1e-9", "1e300 -1e300 5", "nan inf -inf", "2147483648 0 -2147483649"};
+            answer.typed[IDC_TEXT] = kTexts[pick(static_cast<int>(std::size(kTexts)))];
+            what << " (text \"" << answer.typed[IDC_TEXT] << "\")";
+        }
+        platform_.dialogAnswers.push_back(answer);
+    }
+
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
     std::pair<int32_t, int32_t> point() {
@@ -97,6 +138,7 @@ TEST_F(EditingSoakTest, RandomEditingOnARealMapKeepsTheDocumentSound) {
     command(IDM_OPEN);
     ASSERT_GT(editor.document.entityCount, 1);
     const std::string opened = formatMapText(editor.document);
+    int32_t dialogsConfirmed = 0;
 
     for (const uint32_t seed : {1u, 2u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -111,6 +153,8 @@ TEST_F(EditingSoakTest, RandomEditingOnARealMapKeepsTheDocumentSound) {
             platform.delivered.clear();
             platform.invalidations.clear();
             platform.updateCalls.clear();
+            for (const auto& shown : platform.dialogsShown) dialogsConfirmed += shown.result > 0 ? 1 : 0;
+            platform.dialogsShown.clear();
         }
     }
     platform.sendMouse(editor.mainWindow, WM_LBUTTONUP, 0, 0);
@@ -121,6 +165,7 @@ TEST_F(EditingSoakTest, RandomEditingOnARealMapKeepsTheDocumentSound) {
     const std::string saved = readFile(path);
     ASSERT_FALSE(saved.empty());
     EXPECT_NE(saved, opened) << "the random events edited nothing";
+    EXPECT_GT(dialogsConfirmed, 0) << "no dialog was answered with OK";
     EXPECT_EQ(saved, formatMapText(editor.document));
     MapDocument reread;
     ASSERT_TRUE(readMapFile(path, reread).ok);

@@ -52,6 +52,15 @@ public:
         } else if (kind < 62) {
             what << "focus to the info bar";
             platform_.SetFocus(editor.infoBarWindow);
+        } else if (kind < 67 && editor.infoBarVisible != 0) {
+            // Its lines select an entity or brush, or open the pair editor, the texture dialog or the normal
+            // prompt; the answer types into whichever of them opens.
+            const int32_t x = pick(1100), y = pick(96);
+            what << "info bar click " << x << " " << y;
+            answerDialog(0, what);
+            platform_.sendMouse(editor.infoBarWindow, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+            platform_.sendMouse(editor.infoBarWindow, WM_LBUTTONUP, x, y, 0);
+            platform_.dialogAnswers.clear();
         } else {
             static constexpr uint32_t kKeys[] = {
                 VK_LEFT, VK_RIGHT, VK_UP,  VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, VK_DELETE, 'B', 'E',
@@ -74,7 +83,7 @@ public:
 
 private:
     // Cancel now and then; otherwise OK on what is shown, or on a typed text: plain numbers, numbers with
-    // words after them, too few numbers, and numbers no map can hold.
+    // words after them, too few numbers, and numbers no map can hold. Key 0: any of the dialogs may open.
     void answerDialog(uint32_t key, std::ostringstream& what) {
         ScriptedPlatform::DialogAnswer answer;
         const int choice = pick(6);
@@ -83,6 +92,14 @@ private:
             what << " (cancel)";
         } else if (choice == 1) {
             what << " (ok as shown)";
+        } else if (key == 0) {
+            static constexpr const char* kTextures[] = {"GROUND1", "sky4", "", "two words", "*water0"};
+            answer.typed[IDC_TEXTURE] = kTextures[pick(static_cast<int>(std::size(kTextures)))];
+            answer.typed[IDC_KEY] = "light";
+            answer.typed[IDC_VALUE] = pick(2) == 0 ? "" : "250";
+            answer.typed[IDC_TEXT] = pick(2) == 0 ? "0 0 1" : "1 1 0";
+            what << " (texture \"" << answer.typed[IDC_TEXTURE] << "\", light \"" << answer.typed[IDC_VALUE]
+                 << "\", normal \"" << answer.typed[IDC_TEXT] << "\")";
         } else if (key == 'K') {
             // Pairs that change what the derived data is read from. A typed "origin" that reads as no finite
             // number ("nan", "inf...") is the user's own text and is kept as typed, so it is not offered here.

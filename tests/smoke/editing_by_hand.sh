@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes and moves a brush in the real editor on a private X server with synthetic input: B places the cube,
 # releasing the button leaves it where it is, Save As writes it; a click selects it, a Ctrl-drag moves it by a
-# known number of pixels, and Save writes the moved coordinates.
+# known number of pixels, and Save writes the moved coordinates; a grid step typed into the G prompt is the
+# step of the Ctrl+arrow and Home keys.
 # Arguments: the zandrel binary, the folder of real maps (unused here).
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
@@ -94,6 +95,32 @@ xdotool keyup ctrl
 sleep 0.3
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube moved by (64, 32, 0)"
+
+# G opens the "Gridsnap" prompt; 8 typed over the 16 it shows makes Ctrl+Right and Home step the cube by 8.
+xdotool key g
+prompt=""
+for _ in $(seq 50); do
+  prompt=$(xdotool search --name '^Gridsnap$' 2>/dev/null | head -1 || true)
+  [[ -n "$prompt" ]] && break
+  sleep 0.1
+done
+[[ -n "$prompt" ]] || { echo "smoke: G opened no Gridsnap prompt"; exit 1; }
+sleep 0.5
+xdotool key End BackSpace BackSpace BackSpace
+xdotool type --delay 20 8
+xdotool key Return
+for _ in $(seq 50); do
+  [[ -z "$(xdotool search --name '^Gridsnap$' 2>/dev/null || true)" ]] && break
+  sleep 0.1
+done
+sleep 0.3
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool key ctrl+Right
+sleep 0.2
+xdotool key Home
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 72 32 -8)" "the cube stepped by the typed grid (8, 0, -8)"
 
 close_editor
 echo "smoke: the editor ended with code 0"

@@ -16,9 +16,11 @@ namespace {
 constexpr double kStartSquareHalfSize = 16384.0;
 constexpr double kMinsStart = 200000.0;
 
-// The rebuild runs on every mouse move of a face drag, so each clip writes into this buffer and swaps it with
-// the face's polygon: once both have grown to the largest polygon seen, clipping allocates nothing.
-thread_local std::vector<Vec3> clipScratch;
+// The rebuild runs on every mouse move of a face drag, so a face is clipped back and forth between these two
+// buffers and only the finished polygon is copied into the face's own table: once they have grown to the
+// largest polygon seen, clipping allocates nothing, and each face's table holds just its corners.
+thread_local std::vector<Vec3> clipInput;
+thread_local std::vector<Vec3> clipOutput;
 
 // Planes that clip the faces of a brush: each distinct equation once. A plane whose normal and distance
 // equal those of an earlier plane of the brush cuts nothing the earlier one did not, so clipping by it again
@@ -31,8 +33,8 @@ struct Clippers {
 
 thread_local Clippers clipperScratch;
 
-// A brush of a few dozen planes is searched linearly, which allocates nothing during a drag; only larger ones,
-// which no real map holds, use a hash table.
+// A brush of a few dozen planes is searched linearly for its distinct equations, which allocates nothing
+// during a drag; only larger ones, which no real map holds, use a hash table.
 constexpr std::size_t kLinearSearchLimit = 64;
 
 // The most distinct planes that clip a face. Clipping costs the number of faces times the number of
@@ -124,85 +126,91 @@ void findClippers(const std::vector<Plane>& planes, Clippers& clippers) {
     }
 }
 
-// The edge table's look-up: a linear search for the few dozen edges of a real brush, an open-addressing hash
-// table of edge indices once a brush has more.
+// The edge table's look-up: an open-addressing table of edge indices, keyed by a hash that both directions of
+// a side share, so each side costs one probe or a few instead of a search through every stored edge. Slots
+// carry the stamp of the rebuild that filled them, so starting a brush clears nothing.
 class EdgeIndex {
 public:
-    // Whether the side equals a stored edge in either direction, comparing all six coordinates exactly.
-    bool contains(const std::vector<Edge>& edges, Vec3 start, Vec3 end) {
-        if (edges.size() < kLinearSearchLimit)
-            return std::any_of(edges.begin(), edges.end(),
-                               [&](const Edge& edge) { return sameEdge(edge, start, end); });
-        // A NaN never equals anything, so such a side is always new.
-        if (hasNaN(start) || hasNaN(end)) return false;
-        if (slots_.empty()) {
-            grow(edges, 4 * edges.size());
+    // Prepares for a brush of at most `sides` polygon sides.
+    void begin(std::size_t sides) {
+        std::size_t size = 32;
+        while (size < 2 * sides) size *= 2;
+        if (slots_.size() < size || ++stamp_ == 0) {
+            slots_.assign(std::max(size, slots_.size()), Slot{});
+            stamp_ = 1;
         }
-        const std::uint64_t hash = sideHash(start, end);
-        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-            const Slot& entry = slots_[slot];
-            if (entry.index < 0) return false;
-            if (entry.hash == hash && sameEdge(edges[static_cast<std::size_t>(entry.index)], start, end)) return true;
-        }
+        mask_ = size - 1;
     }
 
-    // Called after an edge was appended.
-    void added(const std::vector<Edge>& edges) {
-        if (slots_.empty()) return;
-        if (2 * (used_ + 1) > slots_.size()) grow(edges, 2 * slots_.size());
-        else place(edges, edges.size() - 1);
+    // Appends the side to `edges` unless a stored edge equals it in either direction, comparing all six
+    // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing).
+    void addSide(std::vector<Edge>& edges, Vec3 start, Vec3 end) {
+        // A NaN never equals anything, so such a side is always new and no later side can match it.
+        if (hasNaN(start) || hasNaN(end)) {
+            edges.push_back(Edge{start, end});
+            return;
+        }
+        const std::uint64_t hash = pointHash(start) + pointHash(end);
+        const std::uint32_t check = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = static_cast<std::size_t>(mixBits(hash)) & mask_;
+        for (;; slot = (slot + 1) & mask_) {
+            Slot& entry = slots_[slot];
+            if (entry.stamp != stamp_) {
+                entry = Slot{stamp_, check, static_cast<int32_t>(edges.size())};
+                edges.push_back(Edge{start, end});
+                return;
+            }
+            if (entry.check == check && sameEdge(edges[static_cast<std::size_t>(entry.index)], start, end)) return;
+        }
     }
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
-        int32_t index = -1;
+        std::uint32_t stamp = 0;
+        std::uint32_t check = 0;
+        int32_t index = 0;
     };
 
     static bool sameEdge(const Edge& edge, Vec3 start, Vec3 end) {
         return (edge.start == start && edge.end == end) || (edge.start == end && edge.end == start);
     }
 
-    // A sum, so that both directions of a side hash alike.
-    static std::uint64_t sideHash(Vec3 start, Vec3 end) { return hashOf(start) + hashOf(end); }
-
-    void grow(const std::vector<Edge>& edges, std::size_t least) {
-        std::size_t size = 64;
-        while (size < least) size *= 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-        used_ = 0;
-        for (std::size_t i = 0; i < edges.size(); ++i) place(edges, i);
+    // A hash that agrees with ==: 0 and -0 hash alike.
+    static std::uint64_t coordinateBits(double value) {
+        if (value == 0.0) return 0;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
     }
 
-    void place(const std::vector<Edge>& edges, std::size_t i) {
-        const Edge& edge = edges[i];
-        if (hasNaN(edge.start) || hasNaN(edge.end)) return;
-        const std::uint64_t hash = sideHash(edge.start, edge.end);
-        std::size_t slot = hash & mask_;
-        while (slots_[slot].index >= 0) slot = (slot + 1) & mask_;
-        slots_[slot] = Slot{hash, static_cast<int32_t>(i)};
-        ++used_;
+    static std::uint64_t pointHash(Vec3 v) {
+        return mixBits(coordinateBits(v.x) * 0x9e3779b97f4a7c15ULL ^ coordinateBits(v.y) * 0xc2b2ae3d27d4eb4fULL ^
+                       coordinateBits(v.z) * 0x165667b19e3779f9ULL);
     }
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-    std::size_t used_ = 0;
+    std::uint32_t stamp_ = 0;
 };
 
-void setPolygonCount(Plane& plane) { plane.polygonCount = static_cast<int32_t>(plane.polygon.size()); }
+thread_local EdgeIndex edgeScratch;
+thread_local std::vector<Edge> edgeList;
 
-// Keeps the part of the face's polygon on the inner side of `clipper`; an empty result leaves the polygon
-// as it was and reports false.
-bool clipPolygon(Plane& face, const Plane& clipper) {
-    const std::vector<Vec3>& v = face.polygon;
+enum class Clip { Unchanged, Cut, Emptied };
+
+// Writes the part of polygon v on the inner side of `clipper` into `output`. A clipper that leaves every
+// corner inside (as most do once a face has been cut down to its brush) gives back v itself, so nothing is
+// copied.
+Clip clipPolygon(const std::vector<Vec3>& v, const Plane& clipper, std::vector<Vec3>& output) {
     const std::size_t n = v.size();
-    std::vector<Vec3>& output = clipScratch;
+    if (n == 0) return Clip::Emptied;
+    std::size_t k = 0;
+    while (k < n && dot(clipper.normal, v[k]) <= clipper.distance) ++k;
+    if (k == n) return Clip::Unchanged;
     output.clear();
-    if (n == 0) return false;
     double previous = dot(clipper.normal, v[0]);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t next = (k + 1) % n;
+    for (k = 0; k < n; ++k) {
+        const std::size_t next = k + 1 == n ? 0 : k + 1;
         const double following = dot(clipper.normal, v[next]);
         const bool inside = previous <= clipper.distance;
         const bool nextInside = following <= clipper.distance;
@@ -213,10 +221,7 @@ bool clipPolygon(Plane& face, const Plane& clipper) {
         }
         previous = following;
     }
-    if (output.empty()) return false;
-    std::swap(face.polygon, output);
-    setPolygonCount(face);
-    return true;
+    return output.empty() ? Clip::Emptied : Clip::Cut;
 }
 
 // Builds one face's polygon, clipped by every other plane of the brush in plane order, each distinct
@@ -239,19 +244,19 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     const Vec3 bigR = r * kStartSquareHalfSize;
     const Vec3 bigU = u * kStartSquareHalfSize;
     const Vec3 o = face.points[0];
-    face.polygon.resize(4);
-    face.polygon[0] = o - bigR + bigU;
-    face.polygon[1] = o + bigR + bigU;
-    face.polygon[2] = o + bigR - bigU;
-    face.polygon[3] = o - bigR - bigU;
-    setPolygonCount(face);
+    std::vector<Vec3>& polygon = clipInput;
+    std::vector<Vec3>& output = clipOutput;
+    polygon.assign({o - bigR + bigU, o + bigR + bigU, o + bigR - bigU, o - bigR - bigU});
 
     const std::size_t count = std::min(clippers.first.size(), kMostClippers);
     const auto clipBy = [&](int32_t q) {
         const Plane& clipper = brush.planes[static_cast<std::size_t>(q)];
         // A face marked invalid by an earlier face step of this rebuild no longer clips.
         if (clipper.invalid != 0) return;
-        if (!clipPolygon(face, clipper)) brush.broken = 1;
+        // An empty result is dropped: the face keeps the polygon it had before this clip.
+        const Clip clip = clipPolygon(polygon, clipper, output);
+        if (clip == Clip::Cut) std::swap(polygon, output);
+        else if (clip == Clip::Emptied) brush.broken = 1;
     };
     // When the face is the first plane of its equation, a copy of it clips at the copy's place.
     const int32_t own = clippers.classOf[static_cast<std::size_t>(planeIndex)];
@@ -269,6 +274,8 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     }
     if (pending >= 0) clipBy(pending);
     if (clippers.first.size() > kMostClippers) brush.broken = 1;
+    face.polygon.assign(polygon.begin(), polygon.end());
+    face.polygonCount = static_cast<int32_t>(face.polygon.size());
     computeAxisNormal(face);
     computeCenter(face);
 }
@@ -294,23 +301,33 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     for (Plane& plane : brush.planes) computePlaneEquation(plane);
     Clippers& clippers = clipperScratch;
     findClippers(brush.planes, clippers);
-    EdgeIndex edgeIndex;
     const int32_t planeCount = static_cast<int32_t>(brush.planes.size());
+    // A face step reads only the planes, so all faces are built before the corners and sides are gathered,
+    // and the tables are sized once from the corner count.
+    std::size_t corners = 0;
     for (int32_t i = 0; i < planeCount; ++i) {
         buildFacePolygon(brush, i, clippers);
         const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
+        corners += std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), plane.polygon.size());
+    }
+    brush.vertices.reserve(corners);
+    std::vector<Edge>& edges = edgeList;
+    edges.clear();
+    EdgeIndex& edgeIndex = edgeScratch;
+    edgeIndex.begin(corners);
+    for (const Plane& plane : brush.planes) {
         const std::size_t count = static_cast<std::size_t>(std::max(plane.polygonCount, 0));
         const std::size_t n = std::min(count, plane.polygon.size());
         for (std::size_t j = 0; j < n; ++j) {
             const Vec3 start = plane.polygon[j];
-            const Vec3 end = plane.polygon[(j + 1) % n];
+            const Vec3 end = plane.polygon[j + 1 == n ? 0 : j + 1];
             appendElement(brush.vertices, brush.vertexCount, start);
-            if (!edgeIndex.contains(brush.edges, start, end)) {
-                appendElement(brush.edges, brush.edgeCount, Edge{start, end});
-                edgeIndex.added(brush.edges);
-            }
+            edgeIndex.addSide(edges, start, end);
         }
     }
+    // assign keeps the capacity a drag's earlier rebuilds left, and otherwise takes exactly what is needed.
+    brush.edges.assign(edges.begin(), edges.end());
+    brush.edgeCount = static_cast<int32_t>(brush.edges.size());
     if (!brush.vertices.empty()) {
         brush.mins = Vec3{kMinsStart, kMinsStart, kMinsStart};
         for (const Vec3& vertex : brush.vertices) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -70,25 +71,33 @@ void expectCountsMatchTables(const Brush& brush, const char* what) {
         EXPECT_EQ(plane.polygonCount, static_cast<int32_t>(plane.polygon.size())) << what;
 }
 
-// Every polygon side is stored exactly once, in one direction or the other, and nothing else is stored.
-void expectEdgesAreTheSidesOnce(const Brush& brush, const char* what) {
-    std::vector<int> uses(brush.edges.size(), 0);
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The edge rule in its plainest form: every side of every polygon, plane by plane, looked up in the edges
+// stored so far in both directions with == on all six coordinates, and appended when none matches.
+std::vector<Edge> plainEdges(const Brush& brush) {
+    std::vector<Edge> edges;
     for (const Plane& plane : brush.planes) {
-        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
+        const std::size_t n = std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), plane.polygon.size());
+        for (std::size_t j = 0; j < n; ++j) {
             const Vec3 a = plane.polygon[j];
-            const Vec3 b = plane.polygon[(j + 1) % plane.polygon.size()];
-            int found = 0;
-            for (std::size_t k = 0; k < brush.edges.size(); ++k) {
-                const Edge& edge = brush.edges[k];
-                if ((edge.start == a && edge.end == b) || (edge.start == b && edge.end == a)) {
-                    ++found;
-                    ++uses[k];
-                }
-            }
-            EXPECT_EQ(found, 1) << what;
+            const Vec3 b = plane.polygon[(j + 1) % n];
+            bool known = false;
+            for (const Edge& edge : edges)
+                known = known || (edge.start == a && edge.end == b) || (edge.start == b && edge.end == a);
+            if (!known) edges.push_back(Edge{a, b});
         }
     }
-    for (const int use : uses) EXPECT_GE(use, 1) << what;
+    return edges;
+}
+
+// The brush's edges are the plain rule's, in the same order and direction, bit for bit.
+void expectEdgesAreTheSidesOnce(const Brush& brush, const char* what) {
+    const std::vector<Edge> expected = plainEdges(brush);
+    ASSERT_EQ(brush.edges.size(), expected.size()) << what;
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_TRUE(sameBits(brush.edges[k].start, expected[k].start) && sameBits(brush.edges[k].end, expected[k].end))
+            << what << ": edge " << k;
 }
 
 TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
@@ -275,6 +284,56 @@ TEST(BrushRebuild, AllPlanesInvalidRebuildVerticesFromTheOldPolygons) {
     EXPECT_EQ(brushOf(empty).mins, (Vec3{3, -2, 7}));
 }
 
+TEST(BrushRebuild, EdgesFollowExactEqualityOfTheSides) {
+    // Planes without an equation keep whatever polygon they hold and only hand in its sides, so each case
+    // sets the sides directly: two polygons, the second's sides checked against the first's.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double nextToOne = std::nextafter(1.0, 2.0);
+    struct Case {
+        const char* rule;
+        std::vector<Vec3> first;
+        std::vector<Vec3> second;
+        std::size_t edges;
+    };
+    const std::vector<Case> cases = {
+        {"a side met backwards is the stored edge", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0, -1, 0}}, 5},
+        {"-0 equals 0", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{-0.0, -0.0, 0}, {1, 0, -0.0}, {0, -1, 0}}, 5},
+        {"the last bit makes another edge", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {nextToOne, 0, 0}, {0, -1, 0}}, 6},
+        {"a NaN side equals nothing, not even itself", {{nan, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {nan, 0, 0}}, 6},
+        {"a polygon repeating its own side", {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {{2, 2, 2}, {2, 2, 2}}, 2},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = documentWithBrush({planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0}),
+                                                  planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0})});
+        Brush& brush = brushOf(document);
+        brush.planes[0].polygon = c.first;
+        brush.planes[0].polygonCount = static_cast<int32_t>(c.first.size());
+        brush.planes[1].polygon = c.second;
+        brush.planes[1].polygonCount = static_cast<int32_t>(c.second.size());
+        rebuildBrush(document, 0, 0);
+        EXPECT_EQ(brush.edges.size(), c.edges) << c.rule;
+        expectEdgesAreTheSidesOnce(brush, c.rule);
+    }
+
+    // Past a few dozen sides: a brush of 200 squares, each met twice, forwards and then backwards, some of
+    // them through -0.
+    MapDocument document = documentWithBrush({});
+    Brush& brush = brushOf(document);
+    for (int k = 0; k < 400; ++k) {
+        const double x = k % 200;
+        const double zero = k < 200 ? 0.0 : -0.0;
+        std::vector<Vec3> square = {{x, zero, 0}, {x + 0.5, zero, 0}, {x + 0.5, 1, zero}, {x, 1, 0}};
+        if (k >= 200) square = {square[3], square[2], square[1], square[0]};
+        Plane plane = planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+        plane.polygon = square;
+        plane.polygonCount = 4;
+        appendElement(brush.planes, brush.planeCount, plane);
+    }
+    rebuildBrush(document, 0, 0);
+    EXPECT_EQ(brush.edges.size(), 800u);
+    expectEdgesAreTheSidesOnce(brush, "200 squares met twice");
+}
+
 TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
     MapDocument document = documentWithBrush({defaultPlane});
     rebuildBrush(document, 0, 0);
@@ -447,6 +506,20 @@ std::string prismLines(int sides) {
         lines += line;
     }
     return lines + "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a 0 0 0 1 1\n( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) a 0 0 0 1 1\n";
+}
+
+TEST(BrushRebuild, EdgesOfTheLargestRealMapFollowThePlainRule) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    MapDocument document;
+    const FileResult result = readMapFile(zd::test::mapPath("e3m4.map"), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    std::size_t edges = 0;
+    for (const Entity& entity : document.entities)
+        for (const Brush& brush : entity.brushes) {
+            expectEdgesAreTheSidesOnce(brush, "e3m4 brush");
+            edges += brush.edges.size();
+        }
+    EXPECT_GT(edges, 30000u);
 }
 
 TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {

@@ -1,6 +1,7 @@
 #include "document/number_scan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -87,6 +88,37 @@ std::size_t realItemLength(std::string_view s) {
     return n;
 }
 
+// The plain decimals a map is made of ("-128", "0.5", "1234.125"): digits with at most one point, no
+// exponent. When all its digits, read as one whole number, stay below 2^53 and it has at most 22 digits after
+// the point, that whole number and the power of ten are both exact doubles, so their quotient, rounded once,
+// is the value of the text correctly rounded: the very value the general conversion gives. Anything else
+// (an exponent, more digits, a hexadecimal number, an infinity, a NaN, no digit at all) returns false with
+// nothing taken, and goes the general way.
+bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    constexpr int kMostDigits = 16;  // 16 digits cannot overflow the 64-bit sum
+    const std::size_t size = text.size();
+    std::size_t i = pos;
+    if (i + 1 < size && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) return false;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = 0;
+    for (; i < size && isDigit(text[i]); ++i, ++count)
+        if (count < kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (i < size && text[i] == '.')
+        for (++i; i < size && isDigit(text[i]); ++i, ++count, ++fraction)
+            if (count < kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (count == 0 || count > kMostDigits || digits >= kExactLimit || fraction > 22) return false;
+    if (i < size && (text[i] == 'e' || text[i] == 'E')) return false;
+    const double whole = static_cast<double>(digits);
+    magnitude = fraction == 0 ? whole : whole / kPowersOfTen[fraction];
+    pos = i;
+    return true;
+}
+
 }  // namespace
 
 bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
@@ -101,6 +133,11 @@ bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
 bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
+    double plain = 0;
+    if (plainDecimal(text, pos, plain)) {
+        value = negative ? -plain : plain;
+        return true;
+    }
     const std::size_t item = realItemLength(text.substr(pos));
     if (item == 0) return false;
     const char* const start = text.data() + pos;

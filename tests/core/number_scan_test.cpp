@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
+
+#include "test_maps.h"
 
 namespace zd {
 namespace {
@@ -70,6 +78,64 @@ TEST(NumberScan, RealNumbersFollowFormattedInput) {
     EXPECT_TRUE(scanDouble("nan(123) 1", pos, value));
     EXPECT_TRUE(std::isnan(value));
     EXPECT_EQ(pos, 8u);
+}
+
+// scanDouble against the C library's strtod (this process stays in the "C" locale): the same bits of the
+// same value, taken from the same characters.
+void expectReadAsStrtodReads(const std::string& text) {
+    std::size_t pos = 0;
+    double value = 0;
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    ASSERT_TRUE(scanDouble(text, pos, value)) << text;
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << " gave " << value << ", not " << expected;
+    EXPECT_EQ(pos, static_cast<std::size_t>(end - text.c_str())) << text;
+}
+
+TEST(NumberScan, DecimalsReadBitForBitAsTheCLibraryReadsThem) {
+    // Where a short decimal stops being exact in a double, and the rounding cases next to it.
+    for (const char* text : {"0", "-0", "-0.0", "0.1", "0.3", "-128", "1234.125", "9007199254740991",
+                             "9007199254740992", "9007199254740993", "9007199254740993.0", "900719925474099.3",
+                             "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000001",
+                             "123456789012345678", "4503599627370496.5", "4503599627370497.5", "1e22", "5.e-3",
+                             "00000000000000000000000001.5", "1.50000000000000000000000000"})
+        expectReadAsStrtodReads(text);
+
+    // Random decimals of every length around those limits, with or without sign, point and exponent, and
+    // followed by what may follow a number in a plane line.
+    std::mt19937 random(12);
+    const char* const after[] = {"", " ", ")", "y", ",5", "e7", "E-2", " 0"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        const int whole = static_cast<int>(random() % 21);
+        const int fraction = static_cast<int>(random() % 26);
+        for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+        if (fraction > 0 || random() % 2 == 0) text += '.';
+        for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+        if (whole == 0 && fraction == 0) text += '7';
+        text += after[random() % std::size(after)];
+        expectReadAsStrtodReads(text);
+        if (HasFailure()) return;
+    }
+}
+
+TEST(NumberScan, EveryNumberOfTheRealMapsReadsAsTheCLibraryReadsIt) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    int numbers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(zd::test::mapsDir())) {
+        if (entry.path().extension() != ".map") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        std::istringstream words(buffer.str());
+        for (std::string word; words >> word;) {
+            if (word[0] != '-' && (word[0] < '0' || word[0] > '9')) continue;
+            expectReadAsStrtodReads(word);
+            ++numbers;
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(numbers, 400000);
 }
 
 TEST(NumberScan, WordsRunToTheNextWhiteSpace) {

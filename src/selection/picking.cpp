@@ -21,40 +21,69 @@ constexpr int64_t kBrushEntityShift = 4;
 // to the camera; at equal distance and depth the earlier stays.
 struct Search {
     const View& view;
+    ScreenProjector projector;
     int32_t mx;
     int32_t my;
     double eyeDepth;
     double best = kNoCandidate;
     double bestDepth = 0.0;
+    // The largest squared distance whose square root is still at most best: a candidate beyond it can neither
+    // win nor tie, so its square root is never taken.
+    double reach = 0.0;
 
-    Search(const View& v, int32_t x, int32_t y) : view(v), mx(x), my(y), eyeDepth(toView(v.eye, v).z) {}
+    Search(const View& v, int32_t x, int32_t y) : view(v), projector(v), mx(x), my(y), eyeDepth(projector.eyeDepth()) {
+        setReach();
+    }
 
     bool found() const { return best != kNoCandidate; }
 
     // True when the candidate becomes the best. winsTies lets a candidate at exactly the best distance win
     // whatever its depth.
     bool offer(Vec3 handle, Vec3 depthPoint, bool shifted, bool winsTies = false) {
-        Vec3 screen;
-        if (!projectPoint(toView(handle, view), view, screen)) return false;
+        double sx = 0.0;
+        double sy = 0.0;
+        if (!projector.project(toView(handle, view), sx, sy)) return false;
+        return weigh(sx, sy, toView(depthPoint, view).z, shifted, winsTies);
+    }
+
+    // A candidate whose handle is its own depth point, as a face's centre or a brush's corner is.
+    bool offerAt(Vec3 handle, bool shifted, bool winsTies = false) {
+        double sx = 0.0;
+        double sy = 0.0;
+        const Vec3 point = toView(handle, view);
+        if (!projector.project(point, sx, sy)) return false;
+        return weigh(sx, sy, point.z, shifted, winsTies);
+    }
+
+private:
+    bool weigh(double sx, double sy, double depth, bool shifted, bool winsTies) {
         // The differences are taken in 64 bits and squared as doubles: a handle far off screen can project to
         // any 32-bit pixel position.
-        int64_t x = truncToInt32(screen.x);
-        int64_t y = truncToInt32(screen.y);
+        int64_t x = truncToInt32(sx);
+        int64_t y = truncToInt32(sy);
         if (shifted) {
             x -= kBrushEntityShift;
             y -= kBrushEntityShift;
         }
         const double dx = static_cast<double>(x - mx);
         const double dy = static_cast<double>(y - my);
-        const double d = std::sqrt(dx * dx + dy * dy);
-        const double depth = toView(depthPoint, view).z;
+        const double squared = dx * dx + dy * dy;
+        if (squared > reach) return false;
+        const double d = std::sqrt(squared);
         if (!(depth < eyeDepth)) return false;
         if (d < best || (d == best && (depth > bestDepth || winsTies))) {
             best = d;
             bestDepth = depth;
+            setReach();
             return true;
         }
         return false;
+    }
+
+    void setReach() {
+        reach = best * best;
+        while (reach > 0 && std::sqrt(reach) > best) reach = std::nextafter(reach, 0.0);
+        while (std::sqrt(std::nextafter(reach, HUGE_VAL)) <= best) reach = std::nextafter(reach, HUGE_VAL);
     }
 };
 
@@ -126,9 +155,9 @@ SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, i
         const Entity& entity = document.entities[e];
         for (int32_t b = 0; b < entity.brushCount; ++b) {
             const Vec3 mins = entity.brushes[b].mins;
-            if (search.offer(mins, mins, false)) result = makeItem(KindBrush, e, b);
+            if (search.offerAt(mins, false)) result = makeItem(KindBrush, e, b);
         }
-        if (search.offer(entity.origin, entity.origin, entity.brushCount > 0)) result = makeItem(KindEntity, e);
+        if (search.offerAt(entity.origin, entity.brushCount > 0)) result = makeItem(KindEntity, e);
     }
     if (!search.found()) result.kind = KindNone;
     return result;
@@ -163,8 +192,7 @@ SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t m
             const Brush& brush = entity.brushes[b];
             const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
             for (int32_t p = 0; p < brush.planeCount; ++p) {
-                const Vec3 center = brush.planes[p].center;
-                if (search.offer(center, center, false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);
+                if (search.offerAt(brush.planes[p].center, false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);
             }
         }
     }

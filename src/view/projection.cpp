@@ -22,8 +22,6 @@ struct DivisorMemo {
 DivisorMemo projectionMemo;
 DivisorMemo unprojectionMemo;
 
-constexpr double kMinimumDivisor = 1e-12;
-
 // Divisor of projection 3 (perspective) or 4 (exponential) for a point at view depth w.
 double computeDivisor(const View& view, double w, double eyeDepth) {
     if (view.projection == 3) return (w - eyeDepth) / view.scale * (-1.0 / 256.0);

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "document/map_reader.h"
+#include "document/numeric.h"
 #include "editing_fixtures.h"
+#include "test_maps.h"
+#include "view/projection.h"
 
 namespace zd {
 namespace {
@@ -309,6 +315,108 @@ TEST(SelectionKind, IsTheSharedKindOrNone) {
         document.selectionCount = static_cast<int32_t>(c.selection.size());
         EXPECT_EQ(selectionKind(document), c.expected);
     }
+}
+
+// The shared candidate rule in its plainest form, through projectPoint, for checking the picks against.
+struct PlainSearch {
+    const View& view;
+    int32_t mx;
+    int32_t my;
+    double best = 20000000000.0;
+    double bestDepth = 0.0;
+
+    bool offer(Vec3 handle, bool shifted, bool winsTies) {
+        Vec3 screen;
+        if (!projectPoint(toView(handle, view), view, screen)) return false;
+        const int64_t x = static_cast<int64_t>(truncToInt32(screen.x)) - (shifted ? 4 : 0);
+        const int64_t y = static_cast<int64_t>(truncToInt32(screen.y)) - (shifted ? 4 : 0);
+        const double d = std::sqrt(static_cast<double>(x - mx) * static_cast<double>(x - mx) +
+                                   static_cast<double>(y - my) * static_cast<double>(y - my));
+        const double depth = toView(handle, view).z;
+        if (!(depth < toView(view.eye, view).z)) return false;
+        if (!(d < best || (d == best && (depth > bestDepth || winsTies)))) return false;
+        best = d;
+        bestDepth = depth;
+        return true;
+    }
+};
+
+Hit plainPickPlane(const MapDocument& document, const View& view, int32_t mx, int32_t my, int32_t focusEntity,
+                   int32_t focusBrush) {
+    PlainSearch search{view, mx, my};
+    Hit hit{KindNone, 0, 0, 0, 0};
+    for (int32_t e = 0; e < document.entityCount; ++e)
+        for (int32_t b = 0; b < document.entities[e].brushCount; ++b) {
+            const Brush& brush = document.entities[e].brushes[b];
+            for (int32_t p = 0; p < brush.planeCount; ++p)
+                if (search.offer(brush.planes[p].center, false, e == focusEntity && b == focusBrush))
+                    hit = {KindPlane, e, b, p, 0};
+        }
+    return hit;
+}
+
+Hit plainPickEntityOrBrush(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    PlainSearch search{view, mx, my};
+    Hit hit{KindNone, 0, 0, 0, 0};
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const Entity& entity = document.entities[e];
+        for (int32_t b = 0; b < entity.brushCount; ++b)
+            if (search.offer(entity.brushes[b].mins, false, false)) hit = {KindBrush, e, b, 0, 0};
+        if (search.offer(entity.origin, entity.brushCount > 0, false)) hit = {KindEntity, e, 0, 0, 0};
+    }
+    return hit;
+}
+
+// A real map seen whole in every projection and direction, at a scale where many handles share a pixel: the
+// picks choose what the plain rule chooses, ties included, with and without a focus brush.
+TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    const FileResult result = readMapFile(zd::test::mapPath("E1M1-edited-ents.map"), document);
+    ASSERT_TRUE(result.ok) << result.error;
+    Vec3 low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    for (const Entity& entity : document.entities)
+        for (const Brush& brush : entity.brushes)
+            for (const Vec3& v : brush.vertices) {
+                low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+            }
+    const Vec3 centre{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    const int32_t focusBrush = document.entities[0].brushCount / 2;
+    int32_t ties = 0;
+    for (int32_t projection = 1; projection <= 4; ++projection)
+        for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+            View view = viewAt(projection, orientation, projection <= 2 ? 0.2 : 1.0);
+            // The eye stands over the map's centre, in front of all of it.
+            const Vec3 c = toView(centre, view);
+            double front = -1e30;
+            for (const Vec3& corner : {low, high}) front = std::max(front, std::abs(toView(corner - centre, view).z));
+            view.eye = toMap(Vec3{c.x, c.y, c.z + front + 1500}, view);
+            // A grid over the window, and the pixels of the focus brush's faces, where ties are likely.
+            std::vector<std::pair<int32_t, int32_t>> mice;
+            for (int32_t mx = -600; mx <= 600; mx += 300)
+                for (int32_t my = -500; my <= 500; my += 250) mice.push_back({mx, my});
+            for (const Plane& face : document.entities[0].brushes[focusBrush].planes) {
+                Vec3 screen;
+                if (projectPoint(toView(face.center, view), view, screen))
+                    mice.push_back({truncToInt32(screen.x), truncToInt32(screen.y)});
+            }
+            for (const auto& [mx, my] : mice) {
+                SCOPED_TRACE(testing::Message() << "projection " << projection << ", orientation " << orientation
+                                                << ", mouse " << mx << " " << my);
+                setSelection(document, {});
+                const Hit plain = plainPickPlane(document, view, mx, my, -1, -1);
+                EXPECT_EQ(hitOf(pickPlane(document, view, mx, my)), plain);
+                EXPECT_EQ(hitOf(pickEntityOrBrush(document, view, mx, my)),
+                          plainPickEntityOrBrush(document, view, mx, my));
+                setSelection(document, {item(KindBrush, 0, focusBrush)});
+                const Hit withFocus = plainPickPlane(document, view, mx, my, 0, focusBrush);
+                EXPECT_EQ(hitOf(pickPlane(document, view, mx, my)), withFocus);
+                ties += !(withFocus == plain);
+            }
+        }
+    // The focus must have turned some ties, or the rule for them was never tried.
+    EXPECT_GT(ties, 0);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -158,6 +162,36 @@ TEST(ProjectPoint, TheMemoNeverChangesAResult) {
             EXPECT_EQ(out, freshBack);
         }
     }
+}
+
+TEST(ScreenProjector, GivesBitForBitWhatProjectPointGives) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> coordinate(-20000, 20000);
+    std::vector<Vec3> points = {{0, 0, 384}, {0, 0, 383.99999999999994}, {nan, 0, 0}, {0, nan, 0}, {0, 0, nan},
+                                {1e300, -1e300, -1e300}, {5, 5, 384 - 1e-14}, {3, 4, -1e6},
+                                // Points that share a depth in some orientation, as faces of one brush do.
+                                {10, 20, 100}, {-30, 40, 100}, {100, 10, 20}, {100, -30, 40}, {20, 100, 10},
+                                {40, 100, -30}};
+    for (int i = 0; i < 2000; ++i) points.push_back({coordinate(random), coordinate(random), coordinate(random)});
+    for (int32_t kind : {0, 1, 2, 3, 4, 5})
+        for (int32_t orientation = 1; orientation <= 6; ++orientation)
+            for (double scale : {0.2, 1.0, 1.7})
+                for (double base : {1.0, 1.001, 1.005}) {
+                    View view = makeView(kind, orientation, {16.5, -32, 384}, scale, base);
+                    ScreenProjector projector(view);
+                    for (const Vec3& map : points) {
+                        const Vec3 p = toView(map, view);
+                        Vec3 expected{7, 7, 7};
+                        resetProjection();
+                        const bool visible = projectPoint(p, view, expected);
+                        double sx = 7, sy = 7;
+                        ASSERT_EQ(projector.project(p, sx, sy), visible) << kind << " " << orientation;
+                        if (!visible) continue;
+                        ASSERT_EQ(std::memcmp(&sx, &expected.x, sizeof sx), 0) << kind << " " << orientation;
+                        ASSERT_EQ(std::memcmp(&sy, &expected.y, sizeof sy), 0) << kind << " " << orientation;
+                    }
+                }
 }
 
 TEST(UnprojectPoint, InvertsTheProjectionOfEveryKindAndOrientation) {

@@ -21,7 +21,7 @@ constexpr int64_t kBrushEntityShift = 4;
 // to the camera; at equal distance and depth the earlier stays.
 struct Search {
     const View& view;
-    ScreenProjector projector;
+    ViewProjector projector;
     int32_t mx;
     int32_t my;
     double eyeDepth;

@@ -50,97 +50,98 @@ int32_t usableCount(int32_t count, const Table& table) {
     return std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::min<size_t>(table.size(), INT32_MAX)));
 }
 
+// What one drawing call works with: the view, its context, a projector for the view and the device's bounds.
+struct Scene {
+    const View& view;
+    DrawContext& dc;
+    ViewProjector projector;
+    bool bounded = false;  // the device has bounds, so figures wholly beyond them can be left out
+    int32_t width = 0;
+    int32_t height = 0;
+
+    explicit Scene(const View& record) : view(record), dc(*record.drawContext), projector(record) {
+        bounded = dc.deviceContext != nullptr && dc.deviceContext->drawableArea(width, height);
+    }
+};
+
 // Projects a view-axis point and truncates it to screen-plane pixels; false when it is not visible.
-bool projectToPixels(Vec3 point, const View& view, int32_t& x, int32_t& y) {
-    Vec3 screen;
-    if (!projectPoint(point, view, screen)) return false;
-    x = truncToInt32(screen.x);
-    y = truncToInt32(screen.y);
+bool projectToPixels(Scene& scene, Vec3 point, int32_t& x, int32_t& y) {
+    double sx = 0.0;
+    double sy = 0.0;
+    if (!scene.projector.project(point, sx, sy)) return false;
+    x = truncToInt32(sx);
+    y = truncToInt32(sy);
     return true;
 }
 
 // The line between two view-axis points in the current pen, when both ends are visible.
-void drawViewLine(DrawContext& dc, const View& view, Vec3 a, Vec3 b) {
+void drawViewLine(Scene& scene, Vec3 a, Vec3 b) {
     int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-    if (!projectToPixels(a, view, xA, yA)) return;
-    if (!projectToPixels(b, view, xB, yB)) return;
-    drawLine(dc, xA, yA, xB, yB);
+    if (!projectToPixels(scene, a, xA, yA)) return;
+    if (!projectToPixels(scene, b, xB, yB)) return;
+    drawLine(scene.dc, xA, yA, xB, yB);
 }
-
-// The pixels of the last few points projected: the edges of a brush come face by face, so an edge often
-// starts where the one before it ended. A projection depends only on the point and the view, so reusing it
-// for an equal point changes nothing.
-class RecentProjections {
-public:
-    bool project(Vec3 point, const View& view, int32_t& x, int32_t& y) {
-        for (const Entry& entry : entries_)
-            if (entry.filled && entry.point.x == point.x && entry.point.y == point.y && entry.point.z == point.z) {
-                x = entry.x;
-                y = entry.y;
-                return entry.visible;
-            }
-        Entry& entry = entries_[next_];
-        next_ = (next_ + 1) % kEntries;
-        entry.filled = true;
-        entry.point = point;
-        entry.visible = projectToPixels(point, view, entry.x, entry.y);
-        x = entry.x;
-        y = entry.y;
-        return entry.visible;
-    }
-
-private:
-    struct Entry {
-        bool filled = false;
-        bool visible = false;
-        Vec3 point;
-        int32_t x = 0;
-        int32_t y = 0;
-    };
-    static constexpr int kEntries = 4;
-    Entry entries_[kEntries];
-    int next_ = 0;
-};
 
 // Edges in one colour, or depth-cued for colour 0; with an offset every end is moved by it first, so an
 // entity box is translated edge by edge without a copy.
-void drawEdges(DrawContext& dc, const View& view, const Edge* edges, int32_t count, int32_t colour,
-               const Vec3* offset) {
+void drawEdges(Scene& scene, const Edge* edges, int32_t count, int32_t colour, const Vec3* offset) {
     if (edges == nullptr || count <= 0) return;
-    const Vec3 eye = toView(view.eye, view);
-    RecentProjections recent;
+    const double eyeDepth = scene.projector.eye().z;
     for (int32_t i = 0; i < count; ++i) {
         const Edge& edge = edges[i];
-        const Vec3 a = toView(offset != nullptr ? edge.start + *offset : edge.start, view);
-        const Vec3 b = toView(offset != nullptr ? edge.end + *offset : edge.end, view);
+        const Vec3 a = scene.projector.toViewAxes(offset != nullptr ? edge.start + *offset : edge.start);
+        const Vec3 b = scene.projector.toViewAxes(offset != nullptr ? edge.end + *offset : edge.end);
         int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-        if (!recent.project(a, view, xA, yA)) continue;
-        if (!recent.project(b, view, xB, yB)) continue;
+        if (!projectToPixels(scene, a, xA, yA)) continue;
+        if (!projectToPixels(scene, b, xB, yB)) continue;
         if (colour == 0)
-            selectPen(dc, 0, truncToInt32(a.z - eye.z), truncToInt32(b.z - eye.z));
+            selectPen(scene.dc, 0, truncToInt32(a.z - eyeDepth), truncToInt32(b.z - eyeDepth));
         else
-            selectPen(dc, colour, 0, 0);
-        drawLine(dc, xA, yA, xB, yB);
+            selectPen(scene.dc, colour, 0, 0);
+        drawLine(scene.dc, xA, yA, xB, yB);
     }
 }
 
-// The box around every point of a brush or an entity box, gathered in map axes.
+// The box around every point of a brush or an entity box, gathered in map axes; finite stays true while
+// every coordinate gathered is a finite number.
 struct Box {
     Vec3 low{HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Vec3 high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    bool finite = true;
 
     void add(Vec3 p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) finite = false;
         low = Vec3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
         high = Vec3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
 };
 
-// The ends of the edges, each moved by the offset first as drawEdges does.
+// The ends of the edges, each moved by the offset first as drawEdges does. Kept to plain minimum and maximum
+// steps, since a paint of a large map runs it over every edge that is not drawn.
 void addEdges(Box& box, const Edge* edges, int32_t count, const Vec3* offset) {
+    const Vec3 shift = offset != nullptr ? *offset : Vec3{0.0, 0.0, 0.0};
+    double lowX = box.low.x, lowY = box.low.y, lowZ = box.low.z;
+    double highX = box.high.x, highY = box.high.y, highZ = box.high.z;
+    // x - x is 0 for a finite x and NaN otherwise, and a NaN stays in the sum.
+    double check = 0.0;
     for (int32_t i = 0; i < count; ++i) {
-        box.add(offset != nullptr ? edges[i].start + *offset : edges[i].start);
-        box.add(offset != nullptr ? edges[i].end + *offset : edges[i].end);
+        for (const Vec3& end : {edges[i].start, edges[i].end}) {
+            // Without an offset the points are taken as they are, as drawEdges takes them.
+            const double x = offset != nullptr ? end.x + shift.x : end.x;
+            const double y = offset != nullptr ? end.y + shift.y : end.y;
+            const double z = offset != nullptr ? end.z + shift.z : end.z;
+            check += (x - x) + (y - y) + (z - z);
+            lowX = x < lowX ? x : lowX;
+            lowY = y < lowY ? y : lowY;
+            lowZ = z < lowZ ? z : lowZ;
+            highX = x > highX ? x : highX;
+            highY = y > highY ? y : highY;
+            highZ = z > highZ ? z : highZ;
+        }
     }
+    if (!(check == 0.0)) box.finite = false;
+    box.low = Vec3{lowX, lowY, lowZ};
+    box.high = Vec3{highX, highY, highZ};
 }
 
 // True when no line between points of the box can light a pixel of the device, so the figures inside it need
@@ -148,22 +149,21 @@ void addEdges(Box& box, const Edge* edges, int32_t count, const Vec3* offset) {
 // two factors that each follow one view axis monotonically (the offset across and the magnification of the
 // depth), so its extremes lie at the box's corners; a line lights only pixels between its ends' pixels. The
 // answer is false whenever that does not settle it: a box reaching the eye's depth, a corner that does not
-// project, a device without bounds, a coordinate that is not a number.
+// project, a device without bounds, a coordinate that is not a finite number.
 // The map-axis box is only gathered (by fill) for a device with bounds.
 template <typename Fill>
-bool whollyOutsideDevice(const DrawContext& dc, const View& view, Fill&& fill) {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (dc.deviceContext == nullptr || !dc.deviceContext->drawableArea(width, height)) return false;
+bool whollyOutsideDevice(Scene& scene, Fill&& fill) {
+    if (!scene.bounded) return false;
     Box mapBox;
     fill(mapBox);
+    if (!mapBox.finite) return false;
     for (double value : {mapBox.low.x, mapBox.low.y, mapBox.low.z, mapBox.high.x, mapBox.high.y, mapBox.high.z})
         if (!std::isfinite(value)) return false;
     // The view axes are the map axes reordered and negated, so the corners map to corners exactly.
     Box box;
-    box.add(toView(mapBox.low, view));
-    box.add(toView(mapBox.high, view));
-    const Vec3 eye = toView(view.eye, view);
+    box.add(scene.projector.toViewAxes(mapBox.low));
+    box.add(scene.projector.toViewAxes(mapBox.high));
+    const Vec3 eye = scene.projector.eye();
     // Nothing at or beyond the eye's depth shows in any projection.
     if (!(eye.z > box.low.z)) return true;
     if (!(eye.z > box.high.z)) return false;
@@ -172,12 +172,13 @@ bool whollyOutsideDevice(const DrawContext& dc, const View& view, Fill&& fill) {
     for (int corner = 0; corner < 8; ++corner) {
         const Vec3 p{(corner & 1) != 0 ? box.high.x : box.low.x, (corner & 2) != 0 ? box.high.y : box.low.y,
                      (corner & 4) != 0 ? box.high.z : box.low.z};
-        Vec3 screen;
-        if (!projectPoint(p, view, screen)) return false;
-        left = std::min(left, screen.x);
-        right = std::max(right, screen.x);
-        bottom = std::min(bottom, screen.y);
-        top = std::max(top, screen.y);
+        double sx = 0.0;
+        double sy = 0.0;
+        if (!scene.projector.project(p, sx, sy)) return false;
+        left = std::min(left, sx);
+        right = std::max(right, sx);
+        bottom = std::min(bottom, sy);
+        top = std::max(top, sy);
     }
     // Widened by a pixel and a little more, for the rounding of points between the corners.
     auto widen = [](double value) { return 1.0 + std::abs(value) * 1e-9; };
@@ -186,8 +187,9 @@ bool whollyOutsideDevice(const DrawContext& dc, const View& view, Fill&& fill) {
     bottom -= widen(bottom);
     top += widen(top);
     // Device x = originX + trunc(x) and device y = originY - trunc(y), both monotonic.
-    return dc.originX + std::trunc(right) < 0.0 || dc.originX + std::trunc(left) >= width ||
-           dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= height;
+    const DrawContext& dc = scene.dc;
+    return dc.originX + std::trunc(right) < 0.0 || dc.originX + std::trunc(left) >= scene.width ||
+           dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= scene.height;
 }
 
 int32_t highlightOr(int32_t mode, int32_t otherwise) {
@@ -198,35 +200,135 @@ int32_t highlightOr(int32_t mode, int32_t otherwise) {
 
 // A circle around a map point whose radius is 4 map units beside the eye axis at the point's depth, plus a
 // pixel; it is drawn in the current pen.
-void drawPointCircle(DrawContext& dc, const View& view, Vec3 point) {
-    const Vec3 eye = toView(view.eye, view);
-    const Vec3 p = toView(point, view);
-    Vec3 beside;
-    if (!projectPoint(Vec3{eye.x + kPointCircleOffset, 0.0, p.z}, view, beside)) return;
-    const double radius = beside.x + 1.0;
-    Vec3 centre;
-    if (!projectPoint(p, view, centre)) return;
-    drawCircle(dc, truncToInt32(centre.x), truncToInt32(centre.y), truncToInt32(radius));
+void drawPointCircle(Scene& scene, Vec3 point) {
+    const Vec3 eye = scene.projector.eye();
+    const Vec3 p = scene.projector.toViewAxes(point);
+    double besideX = 0.0, besideY = 0.0;
+    if (!scene.projector.project(Vec3{eye.x + kPointCircleOffset, 0.0, p.z}, besideX, besideY)) return;
+    const double radius = besideX + 1.0;
+    double centreX = 0.0, centreY = 0.0;
+    if (!scene.projector.project(p, centreX, centreY)) return;
+    drawCircle(scene.dc, truncToInt32(centreX), truncToInt32(centreY), truncToInt32(radius));
 }
 
 // The face outline, then circles at its three defining points, in the given colours.
-void drawFace(DrawContext& dc, const View& view, const Plane& plane, int32_t outlineColour,
-              int32_t circleColour) {
-    selectPen(dc, outlineColour, 0, 0);
+void drawFace(Scene& scene, const Plane& plane, int32_t outlineColour, int32_t circleColour) {
+    selectPen(scene.dc, outlineColour, 0, 0);
     const int32_t corners = usableCount(plane.polygonCount, plane.polygon);
     for (int32_t i = 0; i < corners; ++i) {
-        const Vec3 a = toView(plane.polygon[static_cast<size_t>(i)], view);
-        const Vec3 b = toView(plane.polygon[static_cast<size_t>((i + 1) % corners)], view);
-        drawViewLine(dc, view, a, b);
+        const Vec3 a = scene.projector.toViewAxes(plane.polygon[static_cast<size_t>(i)]);
+        const Vec3 b = scene.projector.toViewAxes(plane.polygon[static_cast<size_t>((i + 1) % corners)]);
+        drawViewLine(scene, a, b);
     }
-    selectPen(dc, circleColour, 0, 0);
-    for (const Vec3& point : plane.points) drawPointCircle(dc, view, point);
+    selectPen(scene.dc, circleColour, 0, 0);
+    for (const Vec3& point : plane.points) drawPointCircle(scene, point);
 }
 
 const Plane* planeOf(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane) {
     const Brush& record = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
     if (plane < 0 || plane >= usableCount(record.planeCount, record.planes)) return nullptr;
     return &record.planes[static_cast<size_t>(plane)];
+}
+
+// The figures of one object, for a scene whose view has a drawing context; each checks its indices.
+
+void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t mode) {
+    if (!validEntity(document, entity)) return;
+    DrawContext& dc = scene.dc;
+    const Entity& target = document.entities[static_cast<size_t>(entity)];
+    const int32_t classColour = entityClassColor(target);
+
+    const int32_t boxIndex = target.entityBoxIndex;
+    if (boxIndex >= 0 && boxIndex < usableCount(configuration.entityBoxCount, configuration.entityBoxes)) {
+        const EntityBox& box = configuration.entityBoxes[static_cast<size_t>(boxIndex)];
+        const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
+        const int32_t edges = usableCount(box.edgeCount, box.edges);
+        const bool outside = whollyOutsideDevice(
+            scene, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
+        if (!outside) drawEdges(scene, box.edges.data(), edges, boxColour, &target.origin);
+    }
+
+    selectPen(dc, highlightOr(mode, classColour), 0, 0);
+    const Vec3 o = scene.projector.toViewAxes(target.origin);
+    int32_t xA = 0, yA = 0, xB = 0, yB = 0;
+    if (!projectToPixels(scene, Vec3{o.x - kMarkerHalfSize, o.y - kMarkerHalfSize, o.z}, xA, yA)) return;
+    if (!projectToPixels(scene, Vec3{o.x + kMarkerHalfSize, o.y + kMarkerHalfSize, o.z}, xB, yB)) return;
+    drawFrame(dc, xA, yA, xB, yB);
+}
+
+void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t brush, int32_t mode) {
+    if (!validBrush(document, entity, brush)) return;
+    const Brush& target = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
+
+    const int32_t edges = usableCount(target.edgeCount, target.edges);
+    const Vec3 m = scene.projector.toViewAxes(target.mins);
+    const double h = kMarkerHalfSize;
+    // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows.
+    const bool outside = whollyOutsideDevice(scene, [&](Box& bounds) {
+        addEdges(bounds, target.edges.data(), edges, nullptr);
+        bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, scene.view));
+        bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, scene.view));
+    });
+    if (outside) return;
+
+    const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
+    drawEdges(scene, target.edges.data(), edges, edgeColour, nullptr);
+
+    selectPen(scene.dc, highlightOr(mode, PenBlue), 0, 0);
+    drawViewLine(scene, Vec3{m.x - h, m.y - h, m.z}, Vec3{m.x + h, m.y + h, m.z});
+    drawViewLine(scene, Vec3{m.x - h, m.y + h, m.z}, Vec3{m.x + h, m.y - h, m.z});
+}
+
+void planeIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t brush, int32_t plane,
+             int32_t mode) {
+    if (!validBrush(document, entity, brush)) return;
+    brushIn(scene, document, entity, brush, mode == DrawErase ? DrawErase : DrawNormal);
+    resetProjection();
+    if (mode != DrawHighlight && mode != DrawErase) return;
+    const Plane* face = planeOf(document, entity, brush, plane);
+    if (face == nullptr) return;
+    if (mode == DrawHighlight)
+        drawFace(scene, *face, PenGreen, PenBlue);
+    else
+        drawFace(scene, *face, PenBlack, PenBlack);
+}
+
+void planePointIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t brush, int32_t plane,
+                  int32_t point, int32_t mode) {
+    if (!validBrush(document, entity, brush)) return;
+    if (mode == DrawErase) {
+        brushIn(scene, document, entity, brush, DrawErase);
+        planeIn(scene, document, entity, brush, plane, DrawErase);
+    } else {
+        brushIn(scene, document, entity, brush, DrawNormal);
+        planeIn(scene, document, entity, brush, plane, DrawHighlight);
+    }
+    resetProjection();
+    if (mode != DrawHighlight && mode != DrawErase) return;
+    const Plane* face = planeOf(document, entity, brush, plane);
+    if (face == nullptr || point < 0 || point > 2) return;
+    selectPen(scene.dc, highlightOr(mode, PenRed), 0, 0);
+    drawPointCircle(scene, face->points[static_cast<size_t>(point)]);
+}
+
+void selectionIn(Scene& scene, const MapDocument& document, int32_t mode) {
+    resetProjection();
+    const int32_t items = usableCount(document.selectionCount, document.selection);
+    for (int32_t i = 0; i < items; ++i) {
+        const SelectionItem& item = document.selection[static_cast<size_t>(i)];
+        const bool partOfEntity = item.kind == KindBrush || item.kind == KindPlane || item.kind == KindPoint;
+        if (mode == DrawErase && partOfEntity) entityIn(scene, document, item.entityIndex, DrawErase);
+        switch (item.kind) {
+            case KindEntity: entityIn(scene, document, item.entityIndex, mode); break;
+            case KindBrush: brushIn(scene, document, item.entityIndex, item.brushIndex, mode); break;
+            case KindPlane: planeIn(scene, document, item.entityIndex, item.brushIndex, item.planeIndex, mode); break;
+            case KindPoint:
+                planePointIn(scene, document, item.entityIndex, item.brushIndex, item.planeIndex, item.pointIndex,
+                             mode);
+                break;
+            default: break;
+        }
+    }
 }
 
 }  // namespace
@@ -244,133 +346,66 @@ int32_t entityClassColor(const Entity& entity) {
     return PenDarkBlue;
 }
 
+// Each call reads the view once, into the scene its figures share.
+
 void drawScene(const MapDocument& document, int32_t view) {
     resetProjection();
+    const View* record = drawableView(document, view);
+    if (record == nullptr) return;
+    Scene scene(*record);
     const int32_t entities = usableCount(document.entityCount, document.entities);
     for (int32_t i = 0; i < entities; ++i) {
-        drawEntity(document, i, DrawNormal, view);
+        entityIn(scene, document, i, DrawNormal);
         const Entity& entity = document.entities[static_cast<size_t>(i)];
         const int32_t brushes = usableCount(entity.brushCount, entity.brushes);
-        for (int32_t j = 0; j < brushes; ++j) drawBrush(document, i, j, DrawNormal, view);
+        for (int32_t j = 0; j < brushes; ++j) brushIn(scene, document, i, j, DrawNormal);
     }
-    drawSelection(document, DrawHighlight, view);
+    selectionIn(scene, document, DrawHighlight);
 }
 
 void drawSelection(const MapDocument& document, int32_t mode, int32_t view) {
     resetProjection();
-    const int32_t items = usableCount(document.selectionCount, document.selection);
-    for (int32_t i = 0; i < items; ++i) {
-        const SelectionItem& item = document.selection[static_cast<size_t>(i)];
-        const bool partOfEntity = item.kind == KindBrush || item.kind == KindPlane || item.kind == KindPoint;
-        if (mode == DrawErase && partOfEntity) drawEntity(document, item.entityIndex, DrawErase, view);
-        switch (item.kind) {
-            case KindEntity: drawEntity(document, item.entityIndex, mode, view); break;
-            case KindBrush: drawBrush(document, item.entityIndex, item.brushIndex, mode, view); break;
-            case KindPlane:
-                drawPlane(document, item.entityIndex, item.brushIndex, item.planeIndex, mode, view);
-                break;
-            case KindPoint:
-                drawPlanePoint(document, item.entityIndex, item.brushIndex, item.planeIndex, item.pointIndex, mode,
-                               view);
-                break;
-            default: break;
-        }
-    }
+    const View* record = drawableView(document, view);
+    if (record == nullptr) return;
+    Scene scene(*record);
+    selectionIn(scene, document, mode);
 }
 
 void drawEntity(const MapDocument& document, int32_t entity, int32_t mode, int32_t view) {
-    if (!validEntity(document, entity)) return;
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
-    DrawContext& dc = *record->drawContext;
-    const Entity& target = document.entities[static_cast<size_t>(entity)];
-    const int32_t classColour = entityClassColor(target);
-
-    const int32_t boxIndex = target.entityBoxIndex;
-    if (boxIndex >= 0 && boxIndex < usableCount(configuration.entityBoxCount, configuration.entityBoxes)) {
-        const EntityBox& box = configuration.entityBoxes[static_cast<size_t>(boxIndex)];
-        const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
-        const int32_t edges = usableCount(box.edgeCount, box.edges);
-        const bool outside = whollyOutsideDevice(
-            dc, *record, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
-        if (!outside)
-            drawEdges(dc, *record, box.edges.data(), edges, boxColour, &target.origin);
-    }
-
-    selectPen(dc, highlightOr(mode, classColour), 0, 0);
-    const Vec3 o = toView(target.origin, *record);
-    int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-    if (!projectToPixels(Vec3{o.x - kMarkerHalfSize, o.y - kMarkerHalfSize, o.z}, *record, xA, yA)) return;
-    if (!projectToPixels(Vec3{o.x + kMarkerHalfSize, o.y + kMarkerHalfSize, o.z}, *record, xB, yB)) return;
-    drawFrame(dc, xA, yA, xB, yB);
+    Scene scene(*record);
+    entityIn(scene, document, entity, mode);
 }
 
 void drawBrush(const MapDocument& document, int32_t entity, int32_t brush, int32_t mode, int32_t view) {
-    if (!validBrush(document, entity, brush)) return;
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
-    DrawContext& dc = *record->drawContext;
-    const Brush& target = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
-
-    const int32_t edges = usableCount(target.edgeCount, target.edges);
-    const Vec3 m = toView(target.mins, *record);
-    const double h = kMarkerHalfSize;
-    // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows.
-    const bool outside = whollyOutsideDevice(dc, *record, [&](Box& bounds) {
-        addEdges(bounds, target.edges.data(), edges, nullptr);
-        bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, *record));
-        bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, *record));
-    });
-    if (outside) return;
-
-    const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
-    drawEdges(dc, *record, target.edges.data(), edges, edgeColour, nullptr);
-
-    selectPen(dc, highlightOr(mode, PenBlue), 0, 0);
-    drawViewLine(dc, *record, Vec3{m.x - h, m.y - h, m.z}, Vec3{m.x + h, m.y + h, m.z});
-    drawViewLine(dc, *record, Vec3{m.x - h, m.y + h, m.z}, Vec3{m.x + h, m.y - h, m.z});
+    Scene scene(*record);
+    brushIn(scene, document, entity, brush, mode);
 }
 
 void drawEdgeList(const MapDocument& document, const Edge* edges, int32_t count, int32_t colour, int32_t view) {
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
-    drawEdges(*record->drawContext, *record, edges, count, colour, nullptr);
+    Scene scene(*record);
+    drawEdges(scene, edges, count, colour, nullptr);
 }
 
 void drawPlane(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane, int32_t mode,
                int32_t view) {
-    if (!validBrush(document, entity, brush)) return;
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
-    drawBrush(document, entity, brush, mode == DrawErase ? DrawErase : DrawNormal, view);
-    resetProjection();
-    if (mode != DrawHighlight && mode != DrawErase) return;
-    const Plane* face = planeOf(document, entity, brush, plane);
-    if (face == nullptr) return;
-    if (mode == DrawHighlight)
-        drawFace(*record->drawContext, *record, *face, PenGreen, PenBlue);
-    else
-        drawFace(*record->drawContext, *record, *face, PenBlack, PenBlack);
+    Scene scene(*record);
+    planeIn(scene, document, entity, brush, plane, mode);
 }
 
 void drawPlanePoint(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane, int32_t point,
                     int32_t mode, int32_t view) {
-    if (!validBrush(document, entity, brush)) return;
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
-    if (mode == DrawErase) {
-        drawBrush(document, entity, brush, DrawErase, view);
-        drawPlane(document, entity, brush, plane, DrawErase, view);
-    } else {
-        drawBrush(document, entity, brush, DrawNormal, view);
-        drawPlane(document, entity, brush, plane, DrawHighlight, view);
-    }
-    resetProjection();
-    if (mode != DrawHighlight && mode != DrawErase) return;
-    const Plane* face = planeOf(document, entity, brush, plane);
-    if (face == nullptr || point < 0 || point > 2) return;
-    selectPen(*record->drawContext, highlightOr(mode, PenRed), 0, 0);
-    drawPointCircle(*record->drawContext, *record, face->points[static_cast<size_t>(point)]);
+    Scene scene(*record);
+    planePointIn(scene, document, entity, brush, plane, point, mode);
 }
 
 }  // namespace zd

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zd {
@@ -164,7 +165,7 @@ TEST(ProjectPoint, TheMemoNeverChangesAResult) {
     }
 }
 
-TEST(ScreenProjector, GivesBitForBitWhatProjectPointGives) {
+TEST(ViewProjector, GivesBitForBitWhatProjectPointGivesForRandomPoints) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::mt19937 random(3);
     std::uniform_real_distribution<double> coordinate(-20000, 20000);
@@ -179,7 +180,7 @@ TEST(ScreenProjector, GivesBitForBitWhatProjectPointGives) {
             for (double scale : {0.2, 1.0, 1.7})
                 for (double base : {1.0, 1.001, 1.005}) {
                     View view = makeView(kind, orientation, {16.5, -32, 384}, scale, base);
-                    ScreenProjector projector(view);
+                    ViewProjector projector(view);
                     for (const Vec3& map : points) {
                         const Vec3 p = toView(map, view);
                         Vec3 expected{7, 7, 7};
@@ -190,6 +191,52 @@ TEST(ScreenProjector, GivesBitForBitWhatProjectPointGives) {
                         if (!visible) continue;
                         ASSERT_EQ(std::memcmp(&sx, &expected.x, sizeof sx), 0) << kind << " " << orientation;
                         ASSERT_EQ(std::memcmp(&sy, &expected.y, sizeof sy), 0) << kind << " " << orientation;
+                    }
+                }
+}
+
+// The projector for many points must give what projectPoint gives, bit for bit, for every kind and
+// orientation: points well in view, next to the eye's depth and the divisor limit, far off, repeated (the
+// exponential divisors it keeps) and at many depths in turn (so kept divisors are replaced and met again).
+TEST(ViewProjector, GivesWhatProjectPointGivesBitForBit) {
+    std::vector<Vec3> points = {
+        {10, 20, 30},       {-123.5, 77.25, -200}, {0, 0, 0},      {1, 1, 384 - 1e-10}, {1, 1, 384 - 1e-9},
+        {5, 5, 384},        {5, 5, 385},           {1e7, -1e7, -1e6}, {3, 4, -5000},    {-0.0, 0.0, -0.0},
+        {NAN, 1, 1},        {1, 1, NAN},           {INFINITY, 0, 0}, {0, 0, -INFINITY}, {2.5, -7.75, 100.125},
+    };
+    for (int32_t i = 0; i < 300; ++i)
+        points.push_back(Vec3{i * 7.5 - 900, 450 - i * 3.25, 383.0 - i * 13.0 / 7.0});
+    for (int32_t i = 0; i < 300; ++i) points.push_back(points[static_cast<size_t>(i * 37 % 300 + 15)]);
+    // Depths that differ in their last bits only.
+    for (int32_t i = 0; i < 200; ++i) points.push_back(Vec3{40, -30, 100.0 + i * 0x1p-30});
+
+    const Vec3 eyes[] = {{0, 0, 384}, {16, -32, 384}, {-500, 250, -64}};
+    for (int32_t kind = 0; kind <= 5; ++kind)
+        for (int32_t orientation = 1; orientation <= 6; ++orientation)
+            for (const Vec3& eye : eyes)
+                for (const auto& [scale, base] : {std::pair{1.0, 1.001}, std::pair{0.3, 1.004}, std::pair{2.0, 0.5}}) {
+                    const View view = makeView(kind, orientation, eye, scale, base);
+                    ViewProjector projector(view);
+                    EXPECT_EQ(projector.eye(), toView(eye, view));
+                    for (const Vec3& mapPoint : points) {
+                        const Vec3 p = projector.toViewAxes(mapPoint);
+                        const Vec3 permuted = toView(mapPoint, view);
+                        ASSERT_EQ(std::memcmp(&p, &permuted, sizeof p), 0);
+                        Vec3 expected{7, 7, 7};
+                        const bool visible = projectPoint(p, view, expected);
+                        double sx = 7, sy = 7;
+                        const bool projected = projector.project(p, sx, sy);
+                        const std::string where = "kind " + std::to_string(kind) + ", orientation " +
+                                                  std::to_string(orientation) + ", scale " + std::to_string(scale) +
+                                                  ", point " + std::to_string(mapPoint.x) + " " +
+                                                  std::to_string(mapPoint.y) + " " + std::to_string(mapPoint.z);
+                        ASSERT_EQ(projected, visible) << where;
+                        if (!visible) {
+                            EXPECT_EQ(sx, 7) << where;
+                            continue;
+                        }
+                        EXPECT_EQ(std::memcmp(&sx, &expected.x, sizeof sx), 0) << where;
+                        EXPECT_EQ(std::memcmp(&sy, &expected.y, sizeof sy), 0) << where;
                     }
                 }
 }

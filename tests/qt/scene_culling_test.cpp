@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "config/configuration.h"
@@ -85,6 +86,7 @@ private slots:
     void culledPictureIsTheUnculledOne_data();
     void culledPictureIsTheUnculledOne();
     void brushCrossingEachSideOfTheSurface();
+    void edgeEndThatIsNotANumberKeepsItsBrush();
 };
 
 void SceneCullingTest::culledPictureIsTheUnculledOne_data() {
@@ -238,6 +240,47 @@ void SceneCullingTest::brushCrossingEachSideOfTheSurface() {
         QVERIFY(culledPositions > 0);
         QVERIFY(drawnPositions > 0);
     }
+}
+
+// A brush far off the surface with one edge end whose x is not a number: that end lands on the view's centre
+// line, so the brush is not left out, and the picture is the unculled one.
+void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
+    const QString path = QStringLiteral(ZD_MAPS_DIR) + "/q1_cube.map";
+    if (!QFile::exists(path)) QSKIP(qPrintable("real map " + path + " is not there (../shared/maps is missing): skipped"));
+    zd::MapDocument document;
+    const zd::FileResult read = zd::readMapFile(path.toStdString(), document);
+    QVERIFY2(read.ok, read.error.c_str());
+    document.entities.resize(1);
+    document.entityCount = 1;
+    zd::appendView(document);
+    zd::DrawContext dc;
+    zd::setDrawOrigin(&dc, 320, 240);
+    zd::View& view = document.views[0];
+    view.drawContext = &dc;
+    view.projection = 1;
+    view.orientation = 3;
+    view.scale = 1.0;
+    view.eye = zd::Vec3{5000, -192, 1000};  // the brush lies 5000 units left of the surface
+    auto paint = [&](bool bounded, long& lines) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 0));
+        zd::QImageDevice device(&image);
+        ForwardingDevice forwarding(device, bounded);
+        zd::beginDrawing(dc, &forwarding);
+        zd::drawScene(document, 0);
+        lines = forwarding.lines;
+        return image;
+    };
+    long all = 0, culled = 0;
+    const QImage withoutNaN = paint(false, all);
+    paint(true, culled);
+    QVERIFY2(culled < all, "the brush far off is not left out");
+
+    document.entities[0].brushes[0].edges[0].end.x = std::nan("");
+    const QImage whole = paint(false, all);
+    const QImage left = paint(true, culled);
+    QVERIFY(whole != withoutNaN);
+    QCOMPARE(left, whole);
 }
 
 QTEST_MAIN(SceneCullingTest)

@@ -55,10 +55,11 @@ inline Bounds boundsOf(const MapDocument& document) {
     return bounds;
 }
 
-// side x side copies of the map on the xy grid, a whole multiple of 64 units apart with a gap between them;
-// the copy at (0, 0) stays where the map is, so the start view sees what it sees on the map itself. World
-// brushes join the one world entity; every other entity is copied.
-inline MapDocument gridOfCopies(const std::string& text, int32_t side) {
+// side x side copies of the map on the xy grid, a whole multiple of 64 units apart with a gap between them,
+// laid toward +x and +y (direction 1) or toward -x and -y (direction -1); the copy at (0, 0) stays where the
+// map is, so the start view sees what it sees on the map itself. World brushes join the one world entity;
+// every other entity is copied.
+inline MapDocument gridOfCopies(const std::string& text, int32_t side, int32_t direction = 1) {
     MapDocument grid = parseText(text);
     const Bounds bounds = boundsOf(grid);
     const double stepX = std::ceil((bounds.high.x - bounds.low.x + 256) / 64) * 64;
@@ -67,7 +68,7 @@ inline MapDocument gridOfCopies(const std::string& text, int32_t side) {
         for (int32_t column = 0; column < side; ++column) {
             if (row == 0 && column == 0) continue;
             MapDocument copy = parseText(text);
-            const Vec3 offset{column * stepX, row * stepY, 0};
+            const Vec3 offset{direction * column * stepX, direction * row * stepY, 0};
             for (int32_t e = 0; e < copy.entityCount; ++e) {
                 Entity& entity = copy.entities[e];
                 if (entity.brushCount == 0)

@@ -4,7 +4,8 @@
 //   segments (also shown: our own line loop over those segments alone, loop_ms);
 // - the editor's start view, against the same drawLines floor;
 // - the start view on the map copied 4 x 4 times, against the start view on the map itself: what the repaint
-//   costs should follow what is on screen, not the size of the map;
+//   costs should follow what is on screen, not the size of the map (the copies laid toward +x and +y, and
+//   toward -x and -y);
 // - a camera key in the running editor (the key, the repaint, the flush to the window), against drawLines of
 //   the segments of the views it shows.
 
@@ -164,11 +165,13 @@ void BM_RepaintStartView(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintStartView)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The copies lie toward +x and +y (direction 1), right of and above the start view, or toward -x and -y
+// (direction -1), left of and below it.
 void BM_RepaintStartViewOnSixteenCopies(benchmark::State& state) {
     if (mapMissing(state)) return;
     zd::createPens();
     Scene single(zd::bench::parseText(zd::bench::largestMapText()));
-    Scene grid(zd::bench::gridOfCopies(zd::bench::largestMapText(), 4));
+    Scene grid(zd::bench::gridOfCopies(zd::bench::largestMapText(), 4, static_cast<int32_t>(state.range(0))));
     zd::bench::setStartView(single.view());
     zd::bench::setStartView(grid.view());
     zd::bench::PairedRounds rounds;
@@ -183,7 +186,7 @@ void BM_RepaintStartViewOnSixteenCopies(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(faces);
     zd::deletePens();
 }
-BENCHMARK(BM_RepaintStartViewOnSixteenCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RepaintStartViewOnSixteenCopies)->ArgName("direction")->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The running editor on the Qt platform, its main window's client area 1280 x 1024, with the map open.
 struct RunningEditor {

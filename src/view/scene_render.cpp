@@ -192,6 +192,83 @@ bool whollyOutsideDevice(Scene& scene, Fill&& fill) {
            dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= scene.height;
 }
 
+// True when the brush's mins alone show that its edges and cross lie wholly beyond one side of the device, so
+// its edges need not even be read. Every vertex, and so every edge end, is above mins - 1 on each map axis
+// (mins is their minimum cut toward zero; a move translates both together), and the cross reaches 8 units
+// past mins: a lower bound on each map axis, which is a lower or an upper bound on each view axis. Where the
+// projection needs the depth bounded as well, only the depths in front of the eye count, and the bound must
+// lie on the far side. False whenever that does not settle it, and for mins that are not finite or lie at the
+// 32-bit limits, where cutting them saturates.
+bool beyondByMins(Scene& scene, Vec3 mins) {
+    if (!scene.bounded) return false;
+    for (double value : {mins.x, mins.y, mins.z})
+        if (!(std::abs(value) < 2147483000.0)) return false;
+    auto lowered = [](double value) { return value - 9.0 - 1e-6 * (1.0 + std::abs(value)); };
+    const Vec3 bound = scene.projector.toViewAxes(Vec3{lowered(mins.x), lowered(mins.y), lowered(mins.z)});
+    const Vec3 sign = scene.projector.toViewAxes(Vec3{1.0, 1.0, 1.0});
+    const Vec3 eye = scene.projector.eye();
+    const View& view = scene.view;
+    const bool depthFromBelow = sign.z > 0.0;
+    // Everything at or beyond the eye's depth is hidden.
+    if (depthFromBelow && !(eye.z > bound.z)) return true;
+    if (!(view.scale > 0.0) || !std::isfinite(view.scale)) return false;
+
+    // One bound on each screen coordinate: low (the coordinate is at least it) or high (at most).
+    double low[2] = {-HUGE_VAL, -HUGE_VAL};
+    double high[2] = {HUGE_VAL, HUGE_VAL};
+    const double axisBound[2] = {bound.x, bound.y};
+    const bool fromBelow[2] = {sign.x > 0.0, sign.y > 0.0};
+    const double eyeAcross[2] = {eye.x, eye.y};
+    switch (view.projection) {
+        case 1:
+            for (int k = 0; k < 2; ++k) {
+                const double at = (axisBound[k] - eyeAcross[k]) * view.scale;
+                (fromBelow[k] ? low[k] : high[k]) = at;
+            }
+            break;
+        case 2: {
+            if (!depthFromBelow) return false;
+            const double slant[2] = {view.obliqueX, view.obliqueY};
+            for (int k = 0; k < 2; ++k) {
+                const double nearTerm = slant[k] * eye.z;
+                const double farTerm = slant[k] * bound.z;
+                const double term = fromBelow[k] ? std::min(nearTerm, farTerm) : std::max(nearTerm, farTerm);
+                const double at = (term - eye.z - eyeAcross[k] + axisBound[k]) * view.scale;
+                (fromBelow[k] ? low[k] : high[k]) = at;
+            }
+            break;
+        }
+        case 3:
+        case 4: {
+            if (!depthFromBelow) return false;
+            // The divisor grows with the distance (or, for an exponential base below 1, shrinks): its largest
+            // value over the depths in front of the eye is at one end of them.
+            auto divisor = [&](double w) {
+                if (view.projection == 3) return (w - eye.z) / view.scale * (-1.0 / 256.0);
+                return std::pow(view.perspectiveBase, eye.z - w) / view.scale;
+            };
+            const double largest = std::max(divisor(bound.z), divisor(eye.z));
+            if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+            for (int k = 0; k < 2; ++k) {
+                const double offset = axisBound[k] - eyeAcross[k];
+                // Past the eye's axis on the bounded side, the smallest magnification gives the nearest point.
+                if (fromBelow[k] && offset > 0.0) low[k] = offset / largest;
+                if (!fromBelow[k] && offset < 0.0) high[k] = offset / largest;
+            }
+            break;
+        }
+        default: return false;
+    }
+    auto widen = [](double value) { return 1.0 + std::abs(value) * 1e-9; };
+    const DrawContext& dc = scene.dc;
+    // Device x = originX + trunc(x) and device y = originY - trunc(y).
+    if (std::isfinite(low[0]) && dc.originX + (low[0] - widen(low[0])) >= scene.width) return true;
+    if (std::isfinite(high[0]) && dc.originX + (high[0] + widen(high[0])) < 0.0) return true;
+    if (std::isfinite(high[1]) && dc.originY - (high[1] + widen(high[1])) >= scene.height) return true;
+    if (std::isfinite(low[1]) && dc.originY - (low[1] - widen(low[1])) < 0.0) return true;
+    return false;
+}
+
 int32_t highlightOr(int32_t mode, int32_t otherwise) {
     if (mode == DrawHighlight) return PenRed;
     if (mode == DrawErase) return PenBlack;
@@ -260,6 +337,7 @@ void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     if (!validBrush(document, entity, brush)) return;
     const Brush& target = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
 
+    if (beyondByMins(scene, target.mins)) return;
     const int32_t edges = usableCount(target.edgeCount, target.edges);
     const Vec3 m = scene.projector.toViewAxes(target.mins);
     const double h = kMarkerHalfSize;

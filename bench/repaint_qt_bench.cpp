@@ -7,7 +7,9 @@
 //   costs should follow what is on screen, not the size of the map (the copies laid toward +x and +y, and
 //   toward -x and -y);
 // - a camera key in the running editor (the key, the repaint, the flush to the window), against drawLines of
-//   the segments of the views it shows.
+//   the segments of the views it shows;
+// - one mouse-move step of a drag in the running editor with the whole map in view (erase, drag, redraw, the
+//   flush to the window), against drawLines of the segments of the views it shows.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@
 #include "bench_maps.h"
 #include "config/configuration.h"
 #include "document/record_ops.h"
+#include "editing/structural_edits.h"
 #include "paired_rounds.h"
 #include "platform/platform.h"
 #include "platform/qt/line_raster.h"
@@ -258,6 +261,57 @@ void BM_CameraKey(benchmark::State& state) {
     state.counters["camera_z"] = zd::editor.cameraZ;
 }
 BENCHMARK(BM_CameraKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One mouse-move step of a Ctrl-drag in the running editor, with the whole map framed (F) and one brush in
+// the middle of the world selected: the step erases the selection, moves it and redraws the view, and the
+// window shows it. The steps go back and forth between two points, so the brush moves there and back.
+void BM_DragStep(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    RunningEditor running;
+    if (!running.start(zd::bench::kLargestMap)) {
+        state.SkipWithError("the editor did not start with a 1280 x 1024 view");
+        return;
+    }
+    zd::SetFocus(zd::editor.mainWindow);
+    QApplication::processEvents();
+    running.cameraKey(Qt::Key_F);
+    const int32_t brush = zd::editor.document.entities[0].brushCount / 2;
+    zd::selectOnly(zd::editor.document, zd::KindBrush, 0, brush, 0);
+    running.client->repaint();
+    const QPoint start(kWidth / 2, kHeight / 2);
+    const QPoint there = start + QPoint(48, -32);
+    const QPoint back = start + QPoint(96, -64);
+    QTest::mousePress(running.client, Qt::LeftButton, Qt::ControlModifier, start);
+    auto step = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), running.client->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ControlModifier);
+        QApplication::sendEvent(running.client, &move);
+        running.client->repaint();
+    };
+    const zd::Vec3 before = zd::editor.document.entities[0].brushes[static_cast<size_t>(brush)].mins;
+    step(there);
+    const std::vector<QLine> atThere = running.segments();
+    const zd::Vec3 moved = zd::editor.document.entities[0].brushes[static_cast<size_t>(brush)].mins;
+    step(back);
+    const std::vector<QLine> atBack = running.segments();
+    if (zd::editor.dragActive != 2 || moved == before) {
+        state.SkipWithError("the Ctrl-drag did not move the brush");
+        QTest::mouseRelease(running.client, Qt::LeftButton, Qt::ControlModifier, back);
+        return;
+    }
+    QImage floorSurface(kWidth, kHeight, QImage::Format_RGB32);
+    zd::bench::PairedRounds rounds;
+    bool toThere = true;
+    for (auto _ : state) {
+        rounds.figure([&] { step(toThere ? there : back); });
+        rounds.floor([&] { drawLinesFloor(floorSurface, toThere ? atThere : atBack); });
+        toThere = !toThere;
+    }
+    rounds.report(state);
+    state.counters["segments"] = static_cast<double>(atThere.size());
+    QTest::mouseRelease(running.client, Qt::LeftButton, Qt::ControlModifier, back);
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -192,6 +192,17 @@ bool whollyOutsideDevice(Scene& scene, Fill&& fill) {
            dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= scene.height;
 }
 
+// Whether the view-axis point projects to a pixel of a device with bounds. Such a point is only ever used to
+// skip the tests for leaving a figure out: a figure that is drawn is always drawn right.
+bool onSurface(Scene& scene, Vec3 point) {
+    if (!scene.bounded) return false;
+    int32_t x = 0, y = 0;
+    if (!projectToPixels(scene, point, x, y)) return false;
+    const int64_t deviceX = int64_t{scene.dc.originX} + x;
+    const int64_t deviceY = int64_t{scene.dc.originY} - y;
+    return deviceX >= 0 && deviceX < scene.width && deviceY >= 0 && deviceY < scene.height;
+}
+
 // True when the brush's mins alone show that its edges and cross lie wholly beyond one side of the device, so
 // its edges need not even be read. Every vertex, and so every edge end, is above mins - 1 on each map axis
 // (mins is their minimum cut toward zero; a move translates both together), and the cross reaches 8 units
@@ -320,8 +331,9 @@ void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t
         const EntityBox& box = configuration.entityBoxes[static_cast<size_t>(boxIndex)];
         const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
         const int32_t edges = usableCount(box.edgeCount, box.edges);
-        const bool outside = whollyOutsideDevice(
-            scene, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
+        const bool outside =
+            !onSurface(scene, scene.projector.toViewAxes(target.origin)) &&
+            whollyOutsideDevice(scene, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
         if (!outside) drawEdges(scene, box.edges.data(), edges, boxColour, &target.origin);
     }
 
@@ -337,17 +349,20 @@ void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     if (!validBrush(document, entity, brush)) return;
     const Brush& target = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
 
-    if (beyondByMins(scene, target.mins)) return;
     const int32_t edges = usableCount(target.edgeCount, target.edges);
     const Vec3 m = scene.projector.toViewAxes(target.mins);
     const double h = kMarkerHalfSize;
-    // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows.
-    const bool outside = whollyOutsideDevice(scene, [&](Box& bounds) {
-        addEdges(bounds, target.edges.data(), edges, nullptr);
-        bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, scene.view));
-        bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, scene.view));
-    });
-    if (outside) return;
+    // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows. A brush
+    // whose corner shows on the surface is drawn without asking.
+    if (!onSurface(scene, m)) {
+        if (beyondByMins(scene, target.mins)) return;
+        const bool outside = whollyOutsideDevice(scene, [&](Box& bounds) {
+            addEdges(bounds, target.edges.data(), edges, nullptr);
+            bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, scene.view));
+            bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, scene.view));
+        });
+        if (outside) return;
+    }
 
     const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
     drawEdges(scene, target.edges.data(), edges, edgeColour, nullptr);

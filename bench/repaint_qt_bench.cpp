@@ -187,6 +187,9 @@ void BM_RepaintStartViewOnSixteenCopies(benchmark::State& state) {
     for (const zd::Entity& entity : grid.document.entities)
         for (const zd::Brush& brush : entity.brushes) faces += brush.planeCount;
     state.counters["faces"] = static_cast<double>(faces);
+    // What reaches the surface: the copies' share of the figure is what they put on screen.
+    state.counters["segments"] = static_cast<double>(grid.segments().size());
+    state.counters["single_segments"] = static_cast<double>(single.segments().size());
     zd::deletePens();
 }
 BENCHMARK(BM_RepaintStartViewOnSixteenCopies)->ArgName("direction")->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -320,29 +320,53 @@ const Plane* planeOf(const MapDocument& document, int32_t entity, int32_t brush,
 
 // The figures of one object, for a scene whose view has a drawing context; each checks its indices.
 
+// Whether the frame between two screen-plane corners lies wholly beyond a side of a device with bounds: its
+// four sides light only pixels between its corners' device pixels.
+bool frameOffSurface(const Scene& scene, int32_t xA, int32_t yA, int32_t xB, int32_t yB) {
+    if (!scene.bounded) return false;
+    const int64_t left = int64_t{scene.dc.originX} + std::min(xA, xB);
+    const int64_t right = int64_t{scene.dc.originX} + std::max(xA, xB);
+    const int64_t top = int64_t{scene.dc.originY} - std::max(yA, yB);
+    const int64_t bottom = int64_t{scene.dc.originY} - std::min(yA, yB);
+    return right < 0 || left >= scene.width || bottom < 0 || top >= scene.height;
+}
+
 void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t mode) {
     if (!validEntity(document, entity)) return;
     DrawContext& dc = scene.dc;
     const Entity& target = document.entities[static_cast<size_t>(entity)];
-    const int32_t classColour = entityClassColor(target);
+    // The class colour is read from the key values only for a figure that is drawn: most entities of a large
+    // map lie off the surface.
+    int32_t classColour = -1;
+    auto colourOfClass = [&] {
+        if (classColour < 0) classColour = entityClassColor(target);
+        return classColour;
+    };
 
     const int32_t boxIndex = target.entityBoxIndex;
     if (boxIndex >= 0 && boxIndex < usableCount(configuration.entityBoxCount, configuration.entityBoxes)) {
         const EntityBox& box = configuration.entityBoxes[static_cast<size_t>(boxIndex)];
-        const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : classColour);
         const int32_t edges = usableCount(box.edgeCount, box.edges);
         const bool outside =
             !onSurface(scene, scene.projector.toViewAxes(target.origin)) &&
             whollyOutsideDevice(scene, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
-        if (!outside) drawEdges(scene, box.edges.data(), edges, boxColour, &target.origin);
+        if (!outside) {
+            const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : colourOfClass());
+            drawEdges(scene, box.edges.data(), edges, boxColour, &target.origin);
+        }
     }
 
-    selectPen(dc, highlightOr(mode, classColour), 0, 0);
     const Vec3 o = scene.projector.toViewAxes(target.origin);
     int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-    if (!projectToPixels(scene, Vec3{o.x - kMarkerHalfSize, o.y - kMarkerHalfSize, o.z}, xA, yA)) return;
-    if (!projectToPixels(scene, Vec3{o.x + kMarkerHalfSize, o.y + kMarkerHalfSize, o.z}, xB, yB)) return;
-    drawFrame(dc, xA, yA, xB, yB);
+    const bool cornersProject =
+        projectToPixels(scene, Vec3{o.x - kMarkerHalfSize, o.y - kMarkerHalfSize, o.z}, xA, yA) &&
+        projectToPixels(scene, Vec3{o.x + kMarkerHalfSize, o.y + kMarkerHalfSize, o.z}, xB, yB);
+    // A frame that lights nothing needs no pen on a device with bounds; any other device is given the pen
+    // whether or not the corners project.
+    if (scene.bounded && (!cornersProject || frameOffSurface(scene, xA, yA, xB, yB))) return;
+    const bool marked = mode == DrawHighlight || mode == DrawErase;
+    selectPen(dc, marked ? highlightOr(mode, 0) : colourOfClass(), 0, 0);
+    if (cornersProject) drawFrame(dc, xA, yA, xB, yB);
 }
 
 void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t brush, int32_t mode) {

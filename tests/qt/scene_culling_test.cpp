@@ -23,6 +23,7 @@ class ForwardingDevice final : public zd::DrawingDevice {
 public:
     ForwardingDevice(zd::QImageDevice& target, bool bounded) : target_(target), bounded_(bounded) {}
     long lines = 0;
+    long polylines = 0;  // entity frames
 
     void selectColorPen(zd::ColorRef color) override { target_.selectColorPen(color); }
     void selectStockPen(zd::StockPen pen) override { target_.selectStockPen(pen); }
@@ -35,7 +36,10 @@ public:
     void ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
         target_.ellipse(left, top, right, bottom);
     }
-    void polyline(const zd::DevicePoint* points, int32_t count) override { target_.polyline(points, count); }
+    void polyline(const zd::DevicePoint* points, int32_t count) override {
+        ++polylines;
+        target_.polyline(points, count);
+    }
     void setTextColor(zd::ColorRef color) override { target_.setTextColor(color); }
     void setTransparentBackground() override { target_.setTransparentBackground(); }
     void textOut(int32_t x, int32_t y, const std::string& text) override { target_.textOut(x, y, text); }
@@ -86,6 +90,7 @@ private slots:
     void culledPictureIsTheUnculledOne_data();
     void culledPictureIsTheUnculledOne();
     void brushCrossingEachSideOfTheSurface();
+    void entityCrossingEachSideOfTheSurface();
     void edgeEndThatIsNotANumberKeepsItsBrush();
 };
 
@@ -239,6 +244,75 @@ void SceneCullingTest::brushCrossingEachSideOfTheSurface() {
         }
         QVERIFY(culledPositions > 0);
         QVERIFY(drawnPositions > 0);
+    }
+}
+
+// A light (its box 32 units wide, its frame 16) slid across each side of the surface half a pixel at a time,
+// orthographic and in perspective, alone and selected: the picture is the unculled one wherever it is, and
+// well past the edge neither its box nor its frame reaches the device.
+void SceneCullingTest::entityCrossingEachSideOfTheSurface() {
+    const std::string text = "{\n\"classname\" \"light\"\n\"origin\" \"40 -24 8\"\n}\n";
+    zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    QCOMPARE(document.entityCount, 1);
+    QVERIFY(document.entities[0].entityBoxIndex >= 0);
+    const zd::Vec3 origin = document.entities[0].origin;
+    const double h = 16;  // the box's half width; the frame's is 8
+
+    zd::appendView(document);
+    zd::DrawContext dc;
+    zd::setDrawOrigin(&dc, 320, 240);
+    zd::View& view = document.views[0];
+    view.drawContext = &dc;
+    view.orientation = 3;
+    view.scale = 1.0;
+    auto paint = [&](bool bounded, long& figures) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(qRgb(0, 0, 0));
+        zd::QImageDevice device(&image);
+        ForwardingDevice forwarding(device, bounded);
+        zd::beginDrawing(dc, &forwarding);
+        zd::drawScene(document, 0);
+        figures = forwarding.lines + forwarding.polylines;
+        return image;
+    };
+
+    for (bool selected : {false, true}) {
+        document.selectionCount = 0;
+        document.selection.clear();
+        if (selected)
+            zd::appendElement(document.selection, document.selectionCount,
+                              zd::SelectionItem{zd::KindEntity, 0, 0, 0, 0, {}});
+        for (int32_t projection : {1, 3}) {
+            view.projection = projection;
+            // In perspective the box's top lies 256 units below the eye, where it shows at its own size.
+            const double eyeZ = origin.z + h + 256;
+            const double last = projection == 1 ? 12 : 64;
+            for (int side = 0; side < 4; ++side) {
+                int drawnPositions = 0;
+                for (double step = -24; step <= last; step += 0.5) {
+                    // The box's extreme on that side lies `step` pixels past the surface's edge there.
+                    zd::Vec3 eye{origin.x, origin.y, eyeZ};
+                    if (side == 0) eye.x = origin.x + h + 320 + step;  // left edge
+                    if (side == 1) eye.x = origin.x - h - 320 - step;  // right edge
+                    if (side == 2) eye.y = origin.y - h - 240 - step;  // top edge
+                    if (side == 3) eye.y = origin.y + h + 240 + step;  // bottom edge
+                    view.eye = eye;
+                    long all = 0, culled = 0;
+                    const QImage whole = paint(false, all);
+                    const QImage left = paint(true, culled);
+                    const QString where = QString("selected %1, projection %2, side %3, step %4")
+                                              .arg(selected)
+                                              .arg(projection)
+                                              .arg(side)
+                                              .arg(step);
+                    QVERIFY2(left == whole, qPrintable(where + ": the pictures differ"));
+                    QVERIFY2(all > 0, qPrintable(where + ": nothing to draw"));
+                    if (culled == all) ++drawnPositions;
+                    if (step == last) QVERIFY2(culled == 0, qPrintable(where + ": a figure far off reached the device"));
+                }
+                QVERIFY(drawnPositions > 0);
+            }
+        }
     }
 }
 

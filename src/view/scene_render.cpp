@@ -318,7 +318,13 @@ const Plane* planeOf(const MapDocument& document, int32_t entity, int32_t brush,
     return &record.planes[static_cast<size_t>(plane)];
 }
 
-// The figures of one object, for a scene whose view has a drawing context; each checks its indices.
+// Asks for the first kilobyte of an edge table that is about to be read, all of it at once: each brush's
+// edges are a block of their own, and read in order they would wait on memory one cache line after another.
+void prefetchEdges(const Edge* edges, int32_t count) {
+    const char* const start = reinterpret_cast<const char*>(edges);
+    const size_t bytes = std::min<size_t>(static_cast<size_t>(count) * sizeof(Edge), 1024);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(start + offset);
+}
 
 // Whether the frame between two screen-plane corners lies wholly beyond a side of a device with bounds: its
 // four sides light only pixels between its corners' device pixels.
@@ -330,6 +336,8 @@ bool frameOffSurface(const Scene& scene, int32_t xA, int32_t yA, int32_t xB, int
     const int64_t bottom = int64_t{scene.dc.originY} - std::min(yA, yB);
     return right < 0 || left >= scene.width || bottom < 0 || top >= scene.height;
 }
+
+// The figures of one object, for a scene whose view has a drawing context; each checks its indices.
 
 void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t mode) {
     if (!validEntity(document, entity)) return;
@@ -378,8 +386,10 @@ void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     const double h = kMarkerHalfSize;
     // Every figure starts with its own pen, so leaving a brush out changes no pixel of what follows. A brush
     // whose corner shows on the surface is drawn without asking.
-    if (!onSurface(scene, m)) {
-        if (beyondByMins(scene, target.mins)) return;
+    const bool cornerShows = onSurface(scene, m);
+    if (!cornerShows && beyondByMins(scene, target.mins)) return;
+    prefetchEdges(target.edges.data(), edges);
+    if (!cornerShows) {
         const bool outside = whollyOutsideDevice(scene, [&](Box& bounds) {
             addEdges(bounds, target.edges.data(), edges, nullptr);
             bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, scene.view));

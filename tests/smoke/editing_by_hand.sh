@@ -2,7 +2,8 @@
 # Makes and moves a brush in the real editor on a private X server with synthetic input: B places the cube,
 # releasing the button leaves it where it is, Save As writes it; a click selects it, a Ctrl-drag moves it by a
 # known number of pixels, and Save writes the moved coordinates; a grid step typed into the G prompt is the
-# step of the Ctrl+arrow and Home keys.
+# step of the Ctrl+arrow and Home keys; the undo and redo keys and Edit > Undo take those steps back one by one
+# and do them again.
 # Arguments: the zandrel binary, the folder of real maps (unused here).
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
@@ -121,6 +122,27 @@ xdotool key Home
 sleep 0.3
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 72 32 -8)" "the cube stepped by the typed grid (8, 0, -8)"
+
+# Alt+Backspace takes the Home step back, Shift+Alt+Backspace does it again, Edit > Undo takes it back once
+# more and Alt+Backspace then the Ctrl+Right step; each is saved and read.
+xdotool key alt+BackSpace
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 72 32 0)" "the cube before Home after Alt+Backspace"
+xdotool key shift+alt+BackSpace
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 72 32 -8)" "the cube after Home again after Shift+Alt+Backspace"
+xdotool key alt+e
+sleep 0.5
+xdotool key u
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 72 32 0)" "the cube before Home after Edit > Undo"
+xdotool key alt+BackSpace
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 64 32 0)" "the cube before Ctrl+Right after a second Alt+Backspace"
 
 close_editor
 echo "smoke: the editor ended with code 0"

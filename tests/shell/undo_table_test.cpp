@@ -195,6 +195,15 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
         {"surface normal: Cancel", {item(KindPlane, 0, 12, 0)}, barDialog(3, {cancel()}), false},
         // The mouse over the map.
         {"drag of the world brush a click picks", {}, dragFrom([this] { return brush(0, 5).mins; }, 0), true},
+        {"drag of the entity a click picks", {},
+         [this, light] {
+             const Vec3 origin = editor.document.entities[light].origin;
+             dragFrom([origin] { return origin; }, 0)();
+             ASSERT_EQ(editor.document.selection.size(), 1u);
+             EXPECT_EQ(editor.document.selection[0].kind, KindEntity);
+             EXPECT_EQ(editor.document.selection[0].entityIndex, light);
+         },
+         true},
         {"Ctrl drag of brushes, a face and an entity",
          {item(KindBrush, 0, 3), item(KindPlane, 0, 7, 2), item(KindEntity, light), item(KindBrush, door, 0)},
          dragFrom([this] { return brush(0, 60).mins; }, MK_CONTROL), true},

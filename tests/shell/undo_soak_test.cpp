@@ -1,5 +1,5 @@
-// Thousands of random mouse events, editing keys and dialog answers on E1M1 with random undos and redos among
-// them. The formatted map is noted after every step the history records; after every undo and redo the map
+// Thousands of random mouse events, editing keys and dialog answers on E1M1, and on a Valve 220 cube, with
+// random undos and redos among them. The formatted map is noted after every step the history records; after every undo and redo the map
 // must be the one noted at that point of the history, and the selection after an undo the one the undone
 // command started from. At the end, undoing everything must give back the opened file's text.
 
@@ -23,7 +23,7 @@ namespace zd::test {
 namespace {
 
 constexpr const char* kMap = "E1M1-edited-ents.map";
-constexpr int32_t kEventsPerSeed = 2000;
+constexpr const char* kValveMap = "q1_cube.map";
 
 enum class Event { Command, Undo, Redo };
 
@@ -165,91 +165,119 @@ private:
     int runKind_ = 0;
 };
 
-using UndoSoakTest = ShellTest;
+struct Soak {
+    const char* map;
+    std::vector<uint32_t> seeds;
+    int32_t eventsPerSeed;
+    bool framed;  // F frames the whole map first, so that a small map fills the view
+};
 
-TEST_F(UndoSoakTest, RandomCommandsWithRandomUndosAndRedosComeBackToEveryRecordedMap) {
-    ZD_REQUIRE_MAP(kMap);
-    start();
-    platform.attachSurface(editor.mainWindow, nullptr);
-    platform.attachSurface(editor.infoBarWindow, nullptr);
-    platform.openFileAnswers.push_back(mapPath(kMap));
-    platform.SendMessage(editor.mainWindow, WM_COMMAND, IDM_OPEN, 0);
-    ASSERT_GT(editor.document.entityCount, 100);
-    platform.SetFocus(editor.mainWindow);
-    platform.pressKey(editor.mainWindow, '1');
-    const std::string opened = formatMapText(editor.document);
+class UndoSoakTest : public ShellTest {
+protected:
+    void soak(const Soak& run) {
+        start();
+        platform.attachSurface(editor.mainWindow, nullptr);
+        platform.attachSurface(editor.infoBarWindow, nullptr);
+        platform.openFileAnswers.push_back(mapPath(run.map));
+        platform.SendMessage(editor.mainWindow, WM_COMMAND, IDM_OPEN, 0);
+        ASSERT_GT(editor.document.entityCount, 0);
+        platform.SetFocus(editor.mainWindow);
+        platform.pressKey(editor.mainWindow, '1');
+        if (run.framed) platform.pressKey(editor.mainWindow, 'F');
+        const std::string opened = formatMapText(editor.document);
 
-    // The map after each done step (texts[i] after step i; texts[0] the file as opened), and the selection each
-    // step's command started from.
-    std::vector<std::string> texts{opened};
-    std::vector<std::string> selectionsBefore;
-    // The selection at the press that began a drag or placement still going on.
-    std::string pendingSelection;
-    const auto noteStep = [&](int32_t doneBefore, const std::string& selectionBefore) {
-        texts.resize(static_cast<std::size_t>(doneBefore) + 1);
-        texts.push_back(formatMapText(editor.document));
-        selectionsBefore.resize(static_cast<std::size_t>(doneBefore));
-        selectionsBefore.push_back(selectionBefore);
-    };
+        // The map after each done step (texts[i] after step i; texts[0] the file as opened), and the selection
+        // each step's command started from.
+        std::vector<std::string> texts{opened};
+        std::vector<std::string> selectionsBefore;
+        // The selection at the press that began a drag or placement still going on.
+        std::string pendingSelection;
+        const auto noteStep = [&](int32_t doneBefore, const std::string& selectionBefore) {
+            texts.resize(static_cast<std::size_t>(doneBefore) + 1);
+            texts.push_back(formatMapText(editor.document));
+            selectionsBefore.resize(static_cast<std::size_t>(doneBefore));
+            selectionsBefore.push_back(selectionBefore);
+        };
+        for (const uint32_t seed : run.seeds) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed);
+            RandomSession session(platform, seed);
+            for (int32_t n = 0; n < run.eventsPerSeed; ++n) {
+                const int32_t doneBefore = editor.history.doneCount;
+                // A drag or placement is one command from the event that starts it to the release.
+                const bool dragging = editor.dragActive != 0;
+                const std::string selectionBefore = selectionDump(editor.document);
+                std::string what;
+                const Event event = session.next(what);
+                const int32_t done = editor.history.doneCount;
+                const auto at = [&] { return testing::Message() << "after event " << n << " (" << what << ")"; };
+                switch (event) {
+                    case Event::Command:
+                        if (done == doneBefore) break;
+                        ASSERT_EQ(done, doneBefore + 1) << at();
+                        // The step was begun by this event, or by the one that started the drag it ends.
+                        noteStep(doneBefore, dragging ? pendingSelection : selectionBefore);
+                        ++stepsRecorded;
+                        break;
+                    case Event::Undo:
+                        if (done == doneBefore) break;
+                        ASSERT_EQ(done, doneBefore - 1) << at();
+                        ASSERT_EQ(
+                            dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
+                            << at();
+                        ASSERT_EQ(selectionDump(editor.document), selectionsBefore[static_cast<std::size_t>(done)])
+                            << at();
+                        ++undosChecked;
+                        break;
+                    case Event::Redo:
+                        if (done == doneBefore) break;
+                        ASSERT_EQ(done, doneBefore + 1) << at();
+                        ASSERT_EQ(
+                            dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
+                            << at();
+                        ++redosChecked;
+                        break;
+                }
+                if (!dragging && editor.dragActive != 0) pendingSelection = selectionBefore;
+                platform.delivered.clear();
+                platform.invalidations.clear();
+                platform.updateCalls.clear();
+            }
+            const int32_t doneBefore = editor.history.doneCount;
+            session.releaseButtons();
+            if (editor.history.doneCount != doneBefore) noteStep(doneBefore, pendingSelection);
+        }
+
+        while (editor.history.doneCount > 0) {
+            const int32_t done = editor.history.doneCount;
+            platform.SendMessage(editor.mainWindow, WM_COMMAND, IDM_UNDO, 0);
+            ASSERT_EQ(editor.history.doneCount, done - 1);
+        }
+        EXPECT_EQ(dumpDifference(formatMapText(editor.document), opened), "");
+    }
+
     int32_t stepsRecorded = 0;
     int32_t undosChecked = 0;
     int32_t redosChecked = 0;
-    for (const uint32_t seed : {11u, 12u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        RandomSession session(platform, seed);
-        for (int32_t n = 0; n < kEventsPerSeed; ++n) {
-            const int32_t doneBefore = editor.history.doneCount;
-            // A drag or placement is one command from the event that starts it to the release.
-            const bool dragging = editor.dragActive != 0;
-            const std::string selectionBefore = selectionDump(editor.document);
-            std::string what;
-            const Event event = session.next(what);
-            const int32_t done = editor.history.doneCount;
-            const auto at = [&] { return testing::Message() << "after event " << n << " (" << what << ")"; };
-            switch (event) {
-                case Event::Command:
-                    if (done == doneBefore) break;
-                    ASSERT_EQ(done, doneBefore + 1) << at();
-                    // The step was begun by this event, or by the one that started the drag it ends.
-                    noteStep(doneBefore, dragging ? pendingSelection : selectionBefore);
-                    ++stepsRecorded;
-                    break;
-                case Event::Undo:
-                    if (done == doneBefore) break;
-                    ASSERT_EQ(done, doneBefore - 1) << at();
-                    ASSERT_EQ(dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
-                        << at();
-                    ASSERT_EQ(selectionDump(editor.document), selectionsBefore[static_cast<std::size_t>(done)]) << at();
-                    ++undosChecked;
-                    break;
-                case Event::Redo:
-                    if (done == doneBefore) break;
-                    ASSERT_EQ(done, doneBefore + 1) << at();
-                    ASSERT_EQ(dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
-                        << at();
-                    ++redosChecked;
-                    break;
-            }
-            if (!dragging && editor.dragActive != 0) pendingSelection = selectionBefore;
-            platform.delivered.clear();
-            platform.invalidations.clear();
-            platform.updateCalls.clear();
-        }
-        const int32_t doneBefore = editor.history.doneCount;
-        session.releaseButtons();
-        if (editor.history.doneCount != doneBefore) noteStep(doneBefore, pendingSelection);
-    }
+};
+
+TEST_F(UndoSoakTest, RandomCommandsWithRandomUndosAndRedosComeBackToEveryRecordedMap) {
+    ZD_REQUIRE_MAP(kMap);
+    soak({kMap, {11u, 12u}, 2000, false});
+    EXPECT_GT(editor.document.entityCount, 100);
     // The soak did real work: many steps recorded, undone and redone.
     EXPECT_GT(stepsRecorded, 100);
     EXPECT_GT(undosChecked, 100);
     EXPECT_GT(redosChecked, 20);
+}
 
-    while (editor.history.doneCount > 0) {
-        const int32_t done = editor.history.doneCount;
-        platform.SendMessage(editor.mainWindow, WM_COMMAND, IDM_UNDO, 0);
-        ASSERT_EQ(editor.history.doneCount, done - 1);
-    }
-    EXPECT_EQ(dumpDifference(formatMapText(editor.document), opened), "");
+// A Valve 220 map of one cube framed to fill the view, so that most clicks and drags land on its faces and the
+// texture commands meet faces with texture axes of their own.
+TEST_F(UndoSoakTest, RandomCommandsOnAValveMapComeBackToEveryRecordedMap) {
+    ZD_REQUIRE_MAP(kValveMap);
+    soak({kValveMap, {21u, 22u}, 3000, true});
+    EXPECT_GT(stepsRecorded, 100);
+    EXPECT_GT(undosChecked, 100);
+    EXPECT_GT(redosChecked, 20);
 }
 
 }  // namespace

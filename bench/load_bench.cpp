@@ -28,22 +28,27 @@
 
 extern char** environ;
 
-// Every heap block of this binary is counted: how many were handed out and how many bytes are live.
+// The heap blocks of this binary can be counted: how many were handed out and how many bytes are live. Only
+// the memory row counts, so the timed rows pay for the heap what the editor pays and nothing more.
 namespace {
+std::atomic<bool> countingHeap{false};
 std::atomic<long long> heapBlocks{0};
 std::atomic<long long> liveBytes{0};
 
 void* countedAlloc(std::size_t size) {
     void* block = std::malloc(size ? size : 1);
     if (!block) throw std::bad_alloc();
-    heapBlocks.fetch_add(1, std::memory_order_relaxed);
-    liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (countingHeap.load(std::memory_order_relaxed)) {
+        heapBlocks.fetch_add(1, std::memory_order_relaxed);
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    }
     return block;
 }
 
 void countedFree(void* block) {
     if (!block) return;
-    liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (countingHeap.load(std::memory_order_relaxed))
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(block)), std::memory_order_relaxed);
     std::free(block);
 }
 }  // namespace
@@ -165,13 +170,19 @@ void BM_DocumentMemory(benchmark::State& state) {
     long long blocks = 0;
     long long bytes = 0;
     for (auto _ : state) {
-        zd::MapDocument document;
-        const long long blocksBefore = heapBlocks.load();
-        const long long bytesBefore = liveBytes.load();
-        zd::readMapFile(zd::bench::kLargestMap, document);
-        blocks = heapBlocks.load() - blocksBefore;
-        bytes = liveBytes.load() - bytesBefore;
-        benchmark::DoNotOptimize(document.entityCount);
+        // Blocks handed out before counting starts are never subtracted, so the document is released
+        // before counting stops.
+        {
+            zd::MapDocument document;
+            const long long blocksBefore = heapBlocks.load();
+            const long long bytesBefore = liveBytes.load();
+            countingHeap.store(true);
+            zd::readMapFile(zd::bench::kLargestMap, document);
+            blocks = heapBlocks.load() - blocksBefore;
+            bytes = liveBytes.load() - bytesBefore;
+            benchmark::DoNotOptimize(document.entityCount);
+        }
+        countingHeap.store(false);
     }
     state.counters["file_mb"] = fileBytes / 1e6;
     state.counters["document_mb"] = static_cast<double>(bytes) / 1e6;

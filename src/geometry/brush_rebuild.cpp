@@ -16,11 +16,26 @@ namespace {
 constexpr double kStartSquareHalfSize = 16384.0;
 constexpr double kMinsStart = 200000.0;
 
-// The rebuild runs on every mouse move of a face drag, so a face is clipped back and forth between these two
-// buffers and only the finished polygon is copied into the face's own table: once they have grown to the
-// largest polygon seen, clipping allocates nothing, and each face's table holds just its corners.
-thread_local std::vector<Vec3> clipInput;
-thread_local std::vector<Vec3> clipOutput;
+// A polygon being clipped: corners in a buffer that only ever grows. The rebuild runs on every mouse move of a
+// face drag, so a face is clipped back and forth between two of these and only the finished polygon is
+// copied into the face's own table: once they have grown to the largest polygon seen, clipping allocates
+// nothing, and each face's table holds just its corners.
+struct ClipPolygon {
+    std::vector<Vec3> storage;
+    std::size_t size = 0;
+
+    const Vec3* begin() const { return storage.data(); }
+    const Vec3* end() const { return storage.data() + size; }
+
+    // Room for `corners` corners; what the buffer held is not kept.
+    Vec3* room(std::size_t corners) {
+        if (storage.size() < corners) storage.resize(std::max(corners, 2 * storage.size()));
+        return storage.data();
+    }
+};
+
+thread_local ClipPolygon clipInput;
+thread_local ClipPolygon clipOutput;
 
 // Planes that clip the faces of a brush: each distinct equation once. A plane whose normal and distance
 // equal those of an earlier plane of the brush cuts nothing the earlier one did not, so clipping by it again
@@ -142,15 +157,27 @@ public:
         mask_ = size - 1;
     }
 
+    // What addSide needs of a corner; a polygon's corners are keyed once each, though each starts one side
+    // and ends another.
+    struct Corner {
+        Vec3 point;
+        std::uint64_t hash;
+        bool hasNaN;
+    };
+
+    static Corner corner(Vec3 point) { return Corner{point, pointHash(point), zd::hasNaN(point)}; }
+
     // Appends the side to `edges` unless a stored edge equals it in either direction, comparing all six
     // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing).
-    void addSide(std::vector<Edge>& edges, Vec3 start, Vec3 end) {
+    void addSide(std::vector<Edge>& edges, const Corner& from, const Corner& to) {
+        const Vec3 start = from.point;
+        const Vec3 end = to.point;
         // A NaN never equals anything, so such a side is always new and no later side can match it.
-        if (hasNaN(start) || hasNaN(end)) {
+        if (from.hasNaN || to.hasNaN) {
             edges.push_back(Edge{start, end});
             return;
         }
-        const std::uint64_t hash = pointHash(start) + pointHash(end);
+        const std::uint64_t hash = from.hash + to.hash;
         const std::uint32_t check = static_cast<std::uint32_t>(hash >> 32);
         std::size_t slot = static_cast<std::size_t>(mixBits(hash)) & mask_;
         for (;; slot = (slot + 1) & mask_) {
@@ -200,28 +227,33 @@ enum class Clip { Unchanged, Cut, Emptied };
 
 // Writes the part of polygon v on the inner side of `clipper` into `output`. A clipper that leaves every
 // corner inside (as most do once a face has been cut down to its brush) gives back v itself, so nothing is
-// copied.
-Clip clipPolygon(const std::vector<Vec3>& v, const Plane& clipper, std::vector<Vec3>& output) {
-    const std::size_t n = v.size();
+// copied. Each corner keeps at most itself and adds at most one crossing, so 2n corners always suffice.
+Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output) {
+    const std::size_t n = v.size;
     if (n == 0) return Clip::Emptied;
+    const Vec3* const in = v.begin();
+    const Vec3 normal = clipper.normal;
+    const double distance = clipper.distance;
     std::size_t k = 0;
-    while (k < n && dot(clipper.normal, v[k]) <= clipper.distance) ++k;
+    while (k < n && dot(normal, in[k]) <= distance) ++k;
     if (k == n) return Clip::Unchanged;
-    output.clear();
-    double previous = dot(clipper.normal, v[0]);
+    Vec3* const out = output.room(2 * n);
+    std::size_t m = 0;
+    double previous = dot(normal, in[0]);
     for (k = 0; k < n; ++k) {
         const std::size_t next = k + 1 == n ? 0 : k + 1;
-        const double following = dot(clipper.normal, v[next]);
-        const bool inside = previous <= clipper.distance;
-        const bool nextInside = following <= clipper.distance;
-        if (inside) output.push_back(v[k]);
+        const double following = dot(normal, in[next]);
+        const bool inside = previous <= distance;
+        const bool nextInside = following <= distance;
+        if (inside) out[m++] = in[k];
         if (inside != nextInside) {
-            const double t = (clipper.distance - previous) / (following - previous);
-            output.push_back(v[k] + (v[next] - v[k]) * t);
+            const double t = (distance - previous) / (following - previous);
+            out[m++] = in[k] + (in[next] - in[k]) * t;
         }
         previous = following;
     }
-    return output.empty() ? Clip::Emptied : Clip::Cut;
+    output.size = m;
+    return m == 0 ? Clip::Emptied : Clip::Cut;
 }
 
 // Builds one face's polygon, clipped by every other plane of the brush in plane order, each distinct
@@ -244,9 +276,14 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     const Vec3 bigR = r * kStartSquareHalfSize;
     const Vec3 bigU = u * kStartSquareHalfSize;
     const Vec3 o = face.points[0];
-    std::vector<Vec3>& polygon = clipInput;
-    std::vector<Vec3>& output = clipOutput;
-    polygon.assign({o - bigR + bigU, o + bigR + bigU, o + bigR - bigU, o - bigR - bigU});
+    ClipPolygon* polygon = &clipInput;
+    ClipPolygon* output = &clipOutput;
+    Vec3* const square = polygon->room(4);
+    square[0] = o - bigR + bigU;
+    square[1] = o + bigR + bigU;
+    square[2] = o + bigR - bigU;
+    square[3] = o - bigR - bigU;
+    polygon->size = 4;
 
     const std::size_t count = std::min(clippers.first.size(), kMostClippers);
     const auto clipBy = [&](int32_t q) {
@@ -254,7 +291,7 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
         // A face marked invalid by an earlier face step of this rebuild no longer clips.
         if (clipper.invalid != 0) return;
         // An empty result is dropped: the face keeps the polygon it had before this clip.
-        const Clip clip = clipPolygon(polygon, clipper, output);
+        const Clip clip = clipPolygon(*polygon, clipper, *output);
         if (clip == Clip::Cut) std::swap(polygon, output);
         else if (clip == Clip::Emptied) brush.broken = 1;
     };
@@ -274,7 +311,7 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     }
     if (pending >= 0) clipBy(pending);
     if (clippers.first.size() > kMostClippers) brush.broken = 1;
-    face.polygon.assign(polygon.begin(), polygon.end());
+    face.polygon.assign(polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(face.polygon.size());
     computeAxisNormal(face);
     computeCenter(face);
@@ -318,13 +355,18 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     for (const Plane& plane : brush.planes) {
         const std::size_t count = static_cast<std::size_t>(std::max(plane.polygonCount, 0));
         const std::size_t n = std::min(count, plane.polygon.size());
+        if (n == 0) continue;
+        const Vec3* const polygon = plane.polygon.data();
+        brush.vertices.insert(brush.vertices.end(), polygon, polygon + n);
+        const EdgeIndex::Corner first = EdgeIndex::corner(polygon[0]);
+        EdgeIndex::Corner from = first;
         for (std::size_t j = 0; j < n; ++j) {
-            const Vec3 start = plane.polygon[j];
-            const Vec3 end = plane.polygon[j + 1 == n ? 0 : j + 1];
-            appendElement(brush.vertices, brush.vertexCount, start);
-            edgeIndex.addSide(edges, start, end);
+            const EdgeIndex::Corner to = j + 1 == n ? first : EdgeIndex::corner(polygon[j + 1]);
+            edgeIndex.addSide(edges, from, to);
+            from = to;
         }
     }
+    brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
     // assign keeps the capacity a drag's earlier rebuilds left, and otherwise takes exactly what is needed.
     brush.edges.assign(edges.begin(), edges.end());
     brush.edgeCount = static_cast<int32_t>(brush.edges.size());

@@ -25,6 +25,7 @@
 #include "document/map_reader.h"
 #include "geometry/brush_rebuild.h"
 #include "paired_rounds.h"
+#include "platform/heap_reserve.h"
 
 extern char** environ;
 
@@ -223,6 +224,8 @@ BENCHMARK(BM_RebuildAllBrushes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both this process and the fresh one start as the editor does.
+    zd::reserveDocumentHeap();
     if (argc == 2 && std::strcmp(argv[1], "--first-open") == 0) {
         const double seconds = secondsOfOneRead();
         if (seconds < 0) return 1;

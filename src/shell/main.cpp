@@ -4,6 +4,7 @@
 #include <clocale>
 #include <iostream>
 
+#include "platform/heap_reserve.h"
 #include "platform/instance_lock.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/termination_signal.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         case zd::CommandLine::Action::Run: break;
     }
 
+    zd::reserveDocumentHeap();
     zd::InstanceLock lock;
     // A second instance ends before it touches the display, so it shows nothing at all.
     if (!lock.acquire(zd::instanceLockPath())) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace zd {
+
+// The heap a document is built in, made ready once at start. A fresh process would otherwise take a page
+// fault for every 4 KB of a map's tables the first time it opens one, where a later Open reuses the pages
+// the previous document left: together those faults cost as much as half the read. Here the heap is grown
+// at once by `bytes` (still untouched, so costing no memory yet) and that stretch is offered to the kernel
+// for 2 MB pages, and large blocks (a map's text) are taken from it too instead of from pages mapped for
+// them alone. Returns whether the heap could be prepared; on a C library or kernel without these controls
+// it does nothing and the editor works as before. A second call changes nothing.
+bool reserveDocumentHeap(std::size_t bytes = std::size_t{64} << 20);
+
+}  // namespace zd

@@ -1,6 +1,6 @@
 // Reading and writing the largest real map, each next to a floor measured in the same run: strtod over the
-// same numbers (reading) and a std::to_chars over the same real numbers (writing). The "x_floor" counter is the
-// ratio of the two, which stays meaningful on a noisy machine.
+// same numbers (reading) and a std::to_chars over the same numbers, in the same forms (writing). The "x_floor"
+// counter is the ratio of the two, which stays meaningful on a noisy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "paired_rounds.h"
 #include "document/map_reader.h"
 #include "document/map_writer.h"
+#include "document/record_ops.h"
 
 namespace {
 
@@ -73,22 +74,36 @@ void BM_FormatLargeMap(benchmark::State& state) {
         return;
     }
     const zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
-    // The floor: every real number of every plane through std::to_chars at six significant digits.
+    // The floor: every number the writer writes as a real through std::to_chars, as it writes it: every number
+    // of a Valve face in the shortest form that reads back, the points of a Valve map's other faces too, and
+    // otherwise the points and scales at six significant digits.
+    const bool valveMap = zd::isValveMap(document);
     auto floor = [&] {
         char buffer[64];
         std::size_t written = 0;
+        const auto exact = [&](double value) {
+            written += static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer);
+        };
+        const auto sixDigits = [&](double value) {
+            written += static_cast<std::size_t>(
+                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr - buffer);
+        };
         for (const zd::Entity& entity : document.entities)
             for (const zd::Brush& brush : entity.brushes)
                 for (const zd::Plane& plane : brush.planes) {
+                    const bool valve = plane.form == zd::FormValve;
                     for (const zd::Vec3& point : plane.points)
                         for (double value : {point.x, point.y, point.z})
-                            written += static_cast<std::size_t>(
-                                std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6)
-                                    .ptr - buffer);
-                    for (double value : {plane.xScale, plane.yScale})
-                        written += static_cast<std::size_t>(
-                            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6)
-                                .ptr - buffer);
+                            valve || valveMap ? exact(value) : sixDigits(value);
+                    if (!valve) {
+                        for (double value : {plane.xScale, plane.yScale}) sixDigits(value);
+                        continue;
+                    }
+                    for (const zd::Vec3& axis : {plane.uAxis, plane.vAxis})
+                        for (double value : {axis.x, axis.y, axis.z}) exact(value);
+                    for (double value : {plane.xOffset.real(), plane.yOffset.real(), plane.rotation.real(),
+                                         plane.xScale, plane.yScale})
+                        exact(value);
                 }
         benchmark::DoNotOptimize(written);
     };

@@ -5,10 +5,12 @@
 // move when it grows or shrinks. Texts are kept whole: nothing read from a file is ever cut.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "document/numeric.h"
 #include "document/table.h"
 #include "document/vec3.h"
 #include "document/view_record.h"
@@ -25,14 +27,54 @@ struct KeyValue {
     std::string value;
 };
 
+// A texture offset or rotation. Every operation reads and sets it as the whole number a classic face line
+// carries; a number read with a fraction, and every number of a Valve face, is also kept exactly as read, so
+// that a save writes it back unchanged. Setting a whole number replaces the exact value.
+class TextureNumber {
+public:
+    constexpr TextureNumber() = default;
+    constexpr TextureNumber(int32_t whole) : real_(whole) {}
+    // A fraction is only ever kept on purpose, through fromReal.
+    TextureNumber(double) = delete;
+
+    static constexpr TextureNumber fromReal(double real) {
+        TextureNumber number;
+        number.real_ = real;
+        return number;
+    }
+
+    // The whole number: the exact value truncated toward zero, saturated at the int32_t bounds.
+    operator int32_t() const { return truncToInt32(real_); }
+    double real() const { return real_; }
+    // True when the whole number says it all: the value is an int32_t and not a negative zero.
+    bool isWhole() const {
+        return real_ >= -2147483648.0 && real_ <= 2147483647.0 && real_ == static_cast<double>(truncToInt32(real_)) &&
+               !(real_ == 0 && std::signbit(real_));
+    }
+
+private:
+    double real_ = 0;
+};
+
+// The two forms of a face line: the classic one, whose texture axes follow from the face's direction, and
+// the Valve 220 one, which carries its own axes and offsets after the texture name in brackets.
+enum PlaneForm : int32_t {
+    FormClassic = 0,
+    FormValve = 1,
+};
+
 struct Plane {
     std::array<Vec3, 3> points{};
     std::string texture;
-    int32_t xOffset = 0;
-    int32_t yOffset = 0;
-    int32_t rotation = 0;
+    TextureNumber xOffset;  // the offset along uAxis for a Valve face
+    TextureNumber yOffset;  // the offset along vAxis for a Valve face
+    TextureNumber rotation;
     double xScale = 1.0;
     double yScale = 1.0;
+    int32_t form = FormClassic;
+    // The texture's axes of a Valve face, as read; unused by a classic face.
+    Vec3 uAxis;
+    Vec3 vAxis;
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;

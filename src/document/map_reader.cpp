@@ -34,7 +34,30 @@ struct LineCursor {
 
     bool real(double& out) { return scanDouble(text, pos, out); }
 
-    bool integer(int32_t& out) { return scanInt32(text, pos, out); }
+    // A classic offset or rotation: whole as "%ld" reads it, or exactly when written with a fraction.
+    bool textureNumber(TextureNumber& out) {
+        double value = 0;
+        if (!scanWholeOrFraction(text, pos, value)) return false;
+        out = TextureNumber::fromReal(value);
+        return true;
+    }
+
+    // Every number of a Valve face is a real.
+    bool realTextureNumber(TextureNumber& out) {
+        double value = 0;
+        if (!scanDouble(text, pos, value)) return false;
+        out = TextureNumber::fromReal(value);
+        return true;
+    }
+
+    bool vector(Vec3& out) { return real(out.x) && real(out.y) && real(out.z); }
+
+    // Looks at the next item without taking anything.
+    bool nextIs(char c) const {
+        std::size_t at = pos;
+        skipScanSpace(text, at);
+        return at < text.size() && text[at] == c;
+    }
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
 };
@@ -158,7 +181,18 @@ Plane parsePlaneLine(const char* text, int32_t length) {
         if (!line.real(point.x) || !line.real(point.y) || !line.real(point.z)) return plane;
     }
     if (!line.literal(')') || !line.word(plane.texture)) return plane;
-    if (!line.integer(plane.xOffset) || !line.integer(plane.yOffset) || !line.integer(plane.rotation)) return plane;
+    if (line.nextIs('[')) {
+        // "[ ux uy uz uoffset ] [ vx vy vz voffset ] rotation xscale yscale": the axes start at (0, 0, 0).
+        plane.form = FormValve;
+        if (!line.literal('[') || !line.vector(plane.uAxis) || !line.realTextureNumber(plane.xOffset)) return plane;
+        if (!line.literal(']') || !line.literal('[')) return plane;
+        if (!line.vector(plane.vAxis) || !line.realTextureNumber(plane.yOffset) || !line.literal(']')) return plane;
+        if (!line.realTextureNumber(plane.rotation)) return plane;
+    } else {
+        if (!line.textureNumber(plane.xOffset) || !line.textureNumber(plane.yOffset) ||
+            !line.textureNumber(plane.rotation))
+            return plane;
+    }
     if (line.real(plane.xScale)) line.real(plane.yScale);
     return plane;
 }

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "document/record_ops.h"
+
 namespace zd {
 namespace {
 
@@ -21,42 +23,104 @@ namespace {
 // the x offset for the name; a placeholder keeps every field of the line where it belongs.
 constexpr const char* kMissingTexture = "NOTEX";
 
-void appendPoint(std::string& out, const Vec3& point) {
+// The shortest text that reads back to the same double; std::to_chars guarantees the round trip.
+void appendExact(std::string& out, double value) {
+    char buffer[40];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// A classic offset or rotation: a whole number as "%ld" writes it, any other value exactly, in a text that
+// the reader takes as a real (with a point or an exponent): "1e+10" rather than "10000000000", "-0e+00"
+// rather than "-0".
+void appendClassicNumber(std::string& out, TextureNumber number) {
+    if (number.isWhole()) {
+        appendInteger(out, number);
+        return;
+    }
+    char buffer[40];
+    const double value = number.real();
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    if (std::find_if(buffer, end, [](char c) { return c == '.' || c == 'e'; }) == end)
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    out.append(buffer, static_cast<size_t>(end - buffer));
+}
+
+void appendPoint(std::string& out, const Vec3& point, bool exact) {
+    const auto append = [exact](std::string& text, double value) {
+        if (exact)
+            appendExact(text, value);
+        else
+            appendReal(text, value);
+    };
     out += "( ";
-    appendReal(out, point.x);
+    append(out, point.x);
     out += ' ';
-    appendReal(out, point.y);
+    append(out, point.y);
     out += ' ';
-    appendReal(out, point.z);
+    append(out, point.z);
     out += " )";
 }
 
-void appendPlane(std::string& out, const Plane& plane) {
+// "[ x y z offset ]" of a Valve face.
+void appendAxis(std::string& out, const Vec3& axis, TextureNumber offset) {
+    out += "[ ";
+    appendExact(out, axis.x);
+    out += ' ';
+    appendExact(out, axis.y);
+    out += ' ';
+    appendExact(out, axis.z);
+    out += ' ';
+    appendExact(out, offset.real());
+    out += " ]";
+}
+
+// A face in the form it was read in. Every number of a Valve face is written exactly, and so are the points
+// of every face of a Valve map, whose compiler would otherwise build other planes from rounded points.
+void appendPlane(std::string& out, const Plane& plane, bool valveMap) {
+    const bool valve = plane.form == FormValve;
     out += "  ";
-    appendPoint(out, plane.points[0]);
+    appendPoint(out, plane.points[0], valve || valveMap);
     out += ' ';
-    appendPoint(out, plane.points[1]);
+    appendPoint(out, plane.points[1], valve || valveMap);
     out += ' ';
-    appendPoint(out, plane.points[2]);
+    appendPoint(out, plane.points[2], valve || valveMap);
     out += ' ';
     out += plane.texture.empty() ? kMissingTexture : plane.texture;
     out += ' ';
-    appendInteger(out, plane.xOffset);
-    out += ' ';
-    appendInteger(out, plane.yOffset);
-    out += ' ';
-    appendInteger(out, plane.rotation);
-    out += ' ';
-    appendReal(out, plane.xScale);
-    out += ' ';
-    appendReal(out, plane.yScale);
+    if (valve) {
+        appendAxis(out, plane.uAxis, plane.xOffset);
+        out += ' ';
+        appendAxis(out, plane.vAxis, plane.yOffset);
+        out += ' ';
+        appendExact(out, plane.rotation.real());
+        out += ' ';
+        appendExact(out, plane.xScale);
+        out += ' ';
+        appendExact(out, plane.yScale);
+    } else {
+        appendClassicNumber(out, plane.xOffset);
+        out += ' ';
+        appendClassicNumber(out, plane.yOffset);
+        out += ' ';
+        appendClassicNumber(out, plane.rotation);
+        out += ' ';
+        appendReal(out, plane.xScale);
+        out += ' ';
+        appendReal(out, plane.yScale);
+    }
     out += '\n';
 }
 
 // An upper bound of the text's size, so the whole map is built in one allocation.
-size_t estimateSize(const MapDocument& document) {
-    // Nine coordinates and two scales of at most 13 characters, three integers of at most 11, fixed text.
-    constexpr size_t kPlaneLineMax = 11 * 13 + 3 * 11 + 40;
+size_t estimateSize(const MapDocument& document, bool valveMap) {
+    // A number written with "%lg" takes at most 13 characters, one written exactly at most 24: a classic line
+    // has nine coordinates, three offsets or rotations and two scales, a Valve line twenty numbers. The
+    // brackets and blanks fit in the fixed part.
+    constexpr size_t kFixed = 48;
+    constexpr size_t kClassicLineMax = 11 * 13 + 3 * 24 + kFixed;
+    constexpr size_t kClassicInValveMapLineMax = 9 * 24 + 2 * 13 + 3 * 24 + kFixed;
+    constexpr size_t kValveLineMax = 20 * 24 + kFixed;
+    const size_t classicLineMax = valveMap ? kClassicInValveMapLineMax : kClassicLineMax;
     size_t size = 0;
     for (const Entity& entity : document.entities) {
         size += 4;
@@ -64,7 +128,8 @@ size_t estimateSize(const MapDocument& document) {
         for (const Brush& brush : entity.brushes) {
             size += 6;
             for (const Plane& plane : brush.planes)
-                size += kPlaneLineMax + std::max(plane.texture.size(), std::strlen(kMissingTexture));
+                size += (plane.form == FormValve ? kValveLineMax : classicLineMax) +
+                        std::max(plane.texture.size(), std::strlen(kMissingTexture));
         }
     }
     return size;
@@ -133,8 +198,9 @@ std::string linkTarget(const std::string& path) {
 }  // namespace
 
 std::string formatMapText(const MapDocument& document) {
+    const bool valveMap = isValveMap(document);
     std::string out;
-    out.reserve(estimateSize(document));
+    out.reserve(estimateSize(document, valveMap));
     for (const Entity& entity : document.entities) {
         out += "{\n";
         for (const KeyValue& pair : entity.keyValues) {
@@ -146,7 +212,7 @@ std::string formatMapText(const MapDocument& document) {
         }
         for (const Brush& brush : entity.brushes) {
             out += " {\n";
-            for (const Plane& plane : brush.planes) appendPlane(out, plane);
+            for (const Plane& plane : brush.planes) appendPlane(out, plane, valveMap);
             out += " }\n";
         }
         out += "}\n";

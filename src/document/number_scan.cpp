@@ -1,6 +1,7 @@
 #include "document/number_scan.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -170,6 +171,28 @@ bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value) {
     if (signedValue > std::numeric_limits<int32_t>::max()) signedValue = std::numeric_limits<int32_t>::max();
     if (signedValue < std::numeric_limits<int32_t>::min()) signedValue = std::numeric_limits<int32_t>::min();
     value = static_cast<int32_t>(signedValue);
+    return true;
+}
+
+bool scanWholeOrFraction(std::string_view text, std::size_t& pos, double& value) {
+    skipScanSpace(text, pos);
+    const std::size_t start = pos;
+    std::size_t end = start;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    const bool goesOn = end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E');
+    if (goesOn) {
+        std::size_t realPos = start;
+        double real = 0;
+        if (scanDouble(text, realPos, real) && std::isfinite(real)) {
+            pos = realPos;
+            value = real;
+            return true;
+        }
+    }
+    int32_t integer = 0;
+    if (!scanInt32(text, pos, integer)) return false;
+    value = integer;
     return true;
 }
 

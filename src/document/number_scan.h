@@ -36,6 +36,12 @@ bool scanDouble(std::string_view text, std::size_t& pos, double& value);
 // scanDouble.
 bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value);
 
+// Reads a texture offset or rotation of a classic face line. A decimal integer is read as scanInt32 reads
+// it. A decimal number that goes on with a fraction or an exponent ("31.9979", "-.5", "1e3") is read whole
+// as scanDouble reads it; should that not convert or not be finite, the integer in front of it is taken
+// instead, as "%ld" would. Same pos rules as scanInt32.
+bool scanWholeOrFraction(std::string_view text, std::size_t& pos, double& value);
+
 // The decimal integer at the start of the text (leading blanks and tabs skipped, but no other white space,
 // then an optional sign and the digits up to the first other character), 0 when there are none; saturates
 // at the bounds of int32_t.

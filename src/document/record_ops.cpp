@@ -90,6 +90,16 @@ const std::string* findKeyValue(const MapDocument& document, int32_t entityIndex
     return index < 0 ? nullptr : &document.entities[entityIndex].keyValues[index].value;
 }
 
+bool isValveMap(const MapDocument& document) {
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        const std::string* classname = findKeyValue(document, e, "classname");
+        if (classname == nullptr || *classname != "worldspawn") continue;
+        const std::string* version = findKeyValue(document, e, "mapversion");
+        return version != nullptr && *version == "220";
+    }
+    return false;
+}
+
 void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
     Entity& entity = document.entities[entityIndex];
     if (brushIndex < 0 || brushIndex > entity.brushCount - 1) return;

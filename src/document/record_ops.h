@@ -38,6 +38,10 @@ int32_t findKeyIndex(const MapDocument& document, int32_t entityIndex, const std
 std::string* findKeyValue(MapDocument& document, int32_t entityIndex, const std::string& key);
 const std::string* findKeyValue(const MapDocument& document, int32_t entityIndex, const std::string& key);
 
+// True when the map's world entity (the first with "classname" "worldspawn") holds "mapversion" "220": the
+// map is written in the Valve form, whose faces carry their own texture axes.
+bool isValveMap(const MapDocument& document);
+
 void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex);
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex);
 

@@ -8,6 +8,7 @@
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 #include "geometry/index_checks.h"
+#include "geometry/texture_projection.h"
 
 namespace zd {
 namespace {
@@ -69,9 +70,12 @@ void addCubeBrush(MapDocument& document, int32_t entityIndex) {
     Entity& entity = document.entities[entityIndex];
     const int32_t n = appendElement(entity.brushes, entity.brushCount, defaultBrush);
     Brush& brush = entity.brushes[n];
+    // A Valve map gets Valve faces, so that the editor never mixes the forms in one file.
+    const bool valve = isValveMap(document);
     for (const Plane& cubePlane : cubePlanes()) {
         const int32_t k = appendElement(brush.planes, brush.planeCount, defaultPlane);
         brush.planes[k] = cubePlane;
+        if (valve) convertToValveForm(brush.planes[k]);
     }
     rebuildBrush(document, entityIndex, n);
     selectOnly(document, KindBrush, entityIndex, n, 0);

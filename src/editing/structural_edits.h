@@ -12,9 +12,11 @@ namespace zd {
 // Empties the selection and makes one item with these values; every other field is 0.
 void selectOnly(MapDocument& document, int32_t kind, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex);
 
-// Adds a copy of the plane to the same brush, lying on the original, and selects it.
+// Adds a copy of the plane to the same brush, lying on the original, and selects it. Copies keep the form
+// and the texture axes of their source.
 void duplicatePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex);
-// Adds the 64-unit cube from (0, 0, 0) to the entity and selects it.
+// Adds the 64-unit cube from (0, 0, 0) to the entity and selects it; in a Valve map its faces take the Valve
+// form, laid out as the classic cube's.
 void addCubeBrush(MapDocument& document, int32_t entityIndex);
 // Adds a copy of the source brush to the target entity (which may be the source's) and selects it.
 void copyBrushToEntity(MapDocument& document, int32_t targetEntityIndex, int32_t sourceEntityIndex,

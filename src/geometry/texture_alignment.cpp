@@ -83,6 +83,12 @@ void alignPlaneTexture(MapDocument& document, int32_t entityIndex, int32_t brush
         default: return;
     }
     Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    if (plane.form == FormValve) {
+        // The face's own axes; with the classic base axes this is the rule below.
+        plane.xOffset = truncToInt32(-dot(p, plane.uAxis));
+        plane.yOffset = truncToInt32(-dot(p, plane.vAxis));
+        return;
+    }
     switch (plane.dominantAxis) {
         case 0:
             plane.xOffset = truncToInt32(-p.y);

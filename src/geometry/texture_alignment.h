@@ -15,8 +15,9 @@ enum AlignMode : int32_t {
     AlignToPoint = 2,  // the point passed in
 };
 
-// Sets the plane's xOffset and yOffset from the reference point that mode chooses; any other mode, or a
-// plane without a dominant axis, changes nothing.
+// Sets the plane's xOffset and yOffset from the reference point p that mode chooses: by the face's dominant
+// axis for a classic face (nothing for a face without one), trunc(-p.u) and trunc(-p.v) with the face's own
+// axes for a Valve face. Any other mode changes nothing.
 void alignPlaneTexture(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
                        int32_t mode, double x, double y, double z);
 

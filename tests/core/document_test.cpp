@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace zd {
 namespace {
 
@@ -48,6 +51,41 @@ TEST(Document, NewDocumentHoldsOnlyTheWorldEntity) {
     EXPECT_EQ(document.entities[0].entityBoxIndex, -1);
     EXPECT_EQ(document.viewCount, 0);
     EXPECT_EQ(document.selectionCount, 0);
+}
+
+TEST(TextureNumber, ReadsAsTheWholeNumberAndKeepsTheExactValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        TextureNumber number;
+        int32_t whole;
+        bool isWhole;  // the whole number says it all, so a classic line writes it with %ld
+    };
+    const Case cases[] = {
+        {"set whole", TextureNumber(-16), -16, true},
+        {"a whole real", TextureNumber::fromReal(32.0), 32, true},
+        {"a fraction truncates toward zero", TextureNumber::fromReal(31.9979), 31, false},
+        {"a negative fraction too", TextureNumber::fromReal(-0.5), 0, false},
+        {"a negative zero is not the plain 0", TextureNumber::fromReal(-0.0), 0, false},
+        {"past the 32-bit range it saturates", TextureNumber::fromReal(1e10), std::numeric_limits<int32_t>::max(),
+         false},
+        {"the lowest int32 is whole", TextureNumber::fromReal(-2147483648.0), std::numeric_limits<int32_t>::min(),
+         true},
+        {"an infinity saturates", TextureNumber::fromReal(-inf), std::numeric_limits<int32_t>::min(), false},
+        {"a NaN reads as 0", TextureNumber::fromReal(std::nan("")), 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int32_t>(c.number), c.whole) << c.name;
+        EXPECT_EQ(c.number.isWhole(), c.isWhole) << c.name;
+    }
+
+    // Setting a whole number, as alignment and clearing do, replaces the exact value.
+    Plane plane = defaultPlane;
+    plane.xOffset = TextureNumber::fromReal(31.9979);
+    EXPECT_EQ(plane.xOffset + 1, 32);
+    plane.xOffset = 0;
+    EXPECT_EQ(plane.xOffset.real(), 0.0);
+    EXPECT_TRUE(plane.xOffset.isWhole());
 }
 
 }  // namespace

@@ -30,42 +30,58 @@ Plane parseLine(const std::string& text) { return parsePlaneLine(text.data(), st
 // The text as readMapFile hands it over: followed by its terminating zero, which the length counts.
 MapDocument parse(const std::string& text) { return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1)); }
 
-// Exact equality, where an expected NaN asks for a NaN of the same sign.
+// Exact equality, where an expected NaN asks for a NaN of the same sign and an expected zero a zero of the
+// same sign.
 void expectReal(double actual, double expected, const std::string& label) {
     if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(actual) && std::signbit(actual) == std::signbit(expected))
             << label << ": " << actual << " where " << expected << " was expected";
     } else {
         EXPECT_EQ(actual, expected) << label;
+        EXPECT_EQ(std::signbit(actual), std::signbit(expected)) << label << ": the sign of " << actual;
     }
+}
+
+void expectVec(Vec3 actual, Vec3 expected, const std::string& label) {
+    expectReal(actual.x, expected.x, label + " x");
+    expectReal(actual.y, expected.y, label + " y");
+    expectReal(actual.z, expected.z, label + " z");
 }
 
 // Every persisted field of a plane, so a mismatch names the field.
 void expectPlane(const Plane& actual, const Plane& expected, const std::string& label) {
-    for (int i = 0; i < 3; ++i) {
-        const std::string point = label + ", point " + std::to_string(i);
-        expectReal(actual.points[i].x, expected.points[i].x, point + " x");
-        expectReal(actual.points[i].y, expected.points[i].y, point + " y");
-        expectReal(actual.points[i].z, expected.points[i].z, point + " z");
-    }
+    for (int i = 0; i < 3; ++i) expectVec(actual.points[i], expected.points[i], label + ", point " + std::to_string(i));
     EXPECT_EQ(actual.texture, expected.texture) << label;
-    EXPECT_EQ(actual.xOffset, expected.xOffset) << label;
-    EXPECT_EQ(actual.yOffset, expected.yOffset) << label;
-    EXPECT_EQ(actual.rotation, expected.rotation) << label;
+    expectReal(actual.xOffset.real(), expected.xOffset.real(), label + ", x offset");
+    expectReal(actual.yOffset.real(), expected.yOffset.real(), label + ", y offset");
+    expectReal(actual.rotation.real(), expected.rotation.real(), label + ", rotation");
     expectReal(actual.xScale, expected.xScale, label + ", x scale");
     expectReal(actual.yScale, expected.yScale, label + ", y scale");
+    EXPECT_EQ(actual.form, expected.form) << label;
+    expectVec(actual.uAxis, expected.uAxis, label + ", u axis");
+    expectVec(actual.vAxis, expected.vAxis, label + ", v axis");
 }
 
-Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, int32_t xOffset, int32_t yOffset, int32_t rotation,
+Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, double xOffset, double yOffset, double rotation,
               double xScale, double yScale) {
     Plane plane = defaultPlane;
     plane.points = {a, b, c};
     plane.texture = texture;
-    plane.xOffset = xOffset;
-    plane.yOffset = yOffset;
-    plane.rotation = rotation;
+    plane.xOffset = TextureNumber::fromReal(xOffset);
+    plane.yOffset = TextureNumber::fromReal(yOffset);
+    plane.rotation = TextureNumber::fromReal(rotation);
     plane.xScale = xScale;
     plane.yScale = yScale;
+    return plane;
+}
+
+// A Valve face: texture, u axis and offset, v axis and offset, rotation, scales.
+Plane valveOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, Vec3 u, double uOffset, Vec3 v, double vOffset,
+              double rotation, double xScale, double yScale) {
+    Plane plane = planeOf(a, b, c, texture, uOffset, vOffset, rotation, xScale, yScale);
+    plane.form = FormValve;
+    plane.uAxis = u;
+    plane.vAxis = v;
     return plane;
 }
 
@@ -106,13 +122,17 @@ TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
          planeOf({1500, -0.25, 100}, {1, 0.5, -0.5}, {0.2, 0, -0.0}, "W", 0, 0, 0, 1, 1)},
         {"integers take a leading plus", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W +3 -0 +0 1 1",
          planeOf(kA, kB, kC, "W", 3, 0, 0, 1, 1)},
-        {"an x offset of 0.5 stops the integer conversion at the point", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 0.5 2 0 1 1",
-         planeOf(kA, kB, kC, "W", 0, 0, 0, 1, 1)},
+        {"an x offset written 0.5 is read whole and the line goes on", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 0.5 2 0 1 1",
+         planeOf(kA, kB, kC, "W", 0.5, 2, 0, 1, 1)},
+        {"offsets and rotation with fractions, as current editors write them",
+         "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) city6_8 31.9979 -.25 -180.5 1 -1",
+         planeOf(kA, kB, kC, "city6_8", 31.9979, -0.25, -180.5, 1, -1)},
+        {"an offset with an exponent is read whole", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1e1 -0.0 2E-1 1 1",
+         planeOf(kA, kB, kC, "W", 10, -0.0, 0.2, 1, 1)},
+        {"an exponent without digits leaves the integer in front and stops", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 3e 2 1 1 1",
+         planeOf(kA, kB, kC, "W", 3, 0, 0, 1, 1)},
         {"a line ending after the name keeps the defaults", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W",
          partly({1, 2, 3, 4, 5, 6, 7, 8, 9}, "W")},
-        {"texture axes in brackets stop the offsets",
-         "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 0 ] 180 1 1",
-         partly({1, 2, 3, 4, 5, 6, 7, 8, 9}, "orangestuff8")},
         {"a missing closing parenthesis stops the line", "1 2 3 ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5", partly({1, 2, 3})},
         {"a number that only begins an exponent does not convert", "1 2 3 ) ( 4 5e ) ( 7 8 9 ) W 1 2 3 4 5",
          partly({1, 2, 3, 4})},
@@ -142,6 +162,52 @@ TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
          planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 1)},
     };
     for (const Case& c : cases) expectPlane(parseLine(c.text), c.expected, c.rule);
+}
+
+TEST(PlaneLine, ValveFormCarriesItsAxesInBrackets) {
+    const Vec3 u{0, 1, 0}, v{0, 0, -1}, zero{0, 0, 0};
+    // What a Valve line gives when its conversion stops early: the form, and the defaults from there on.
+    const auto valveUpTo = [&](Vec3 uAxis, double uOffset = 0, Vec3 vAxis = {}, double vOffset = 0,
+                               double rotation = 0) {
+        return valveOf(kA, kB, kC, "W", uAxis, uOffset, vAxis, vOffset, rotation, 1, 1);
+    };
+    struct Case {
+        const char* rule;
+        std::string text;  // what follows the texture name
+        Plane expected;
+    };
+    const Case cases[] = {
+        {"a full line", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 0.5 2", valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 0.5, 2)},
+        {"no blanks around the brackets", " [0 1 0 -16][0 0 -1 32]180 0.5 2",
+         valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 0.5, 2)},
+        {"the name runs to a blank, so a bracket right after it is part of it", "[0 1 0 -16][0 0 -1 32]180 1 1",
+         planeOf(kA, kB, kC, "W[0", 1, 0, -16, 1, 1)},
+        {"tabs and runs of blanks", "\t[\t0  1 0\t-16 ]  [ 0 0 -1 32\t]\t180 0.5 2\r",
+         valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 0.5, 2)},
+        {"every number is a real, exponents included",
+         " [ -2.22045e-16 -1 0 112.5 ] [ 0.6 0 -0.8 1E2 ] 31.25 0.25 4e-1",
+         valveOf(kA, kB, kC, "W", {-2.22045e-16, -1, 0}, 112.5, {0.6, 0, -0.8}, 100, 31.25, 0.25, 0.4)},
+        {"negative zeros keep their sign", " [ -0 1 0 -0 ] [ 0 0 -1 0 ] -0 1 -0",
+         valveOf(kA, kB, kC, "W", {-0.0, 1, 0}, -0.0, v, 0, -0.0, 1, -0.0)},
+        {"a line cut off at the bracket keeps every default", " [", valveUpTo(zero)},
+        {"cut off inside the first axis", " [ 0 1", valveUpTo({0, 1, 0})},
+        {"cut off before its offset", " [ 0 1 0", valveUpTo(u)},
+        {"cut off after the first bracket", " [ 0 1 0 -16 ]", valveUpTo(u, -16)},
+        {"cut off inside the second axis", " [ 0 1 0 -16 ] [ 0 0", valveUpTo(u, -16)},
+        {"cut off before the rotation", " [ 0 1 0 -16 ] [ 0 0 -1 32 ]", valveUpTo(u, -16, v, 32)},
+        {"a missing closing bracket stops the line", " [ 0 1 0 -16 [ 0 0 -1 32 ] 180 1 1", valveUpTo(u, -16)},
+        {"a word inside the brackets stops the line", " [ 0 x 0 -16 ] [ 0 0 -1 32 ] 180 1 1", valveUpTo({0, 0, 0})},
+        {"a rotation alone", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 90", valveUpTo(u, -16, v, 32, 90)},
+        {"text after the last scale is ignored", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1 } ( [",
+         valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 1, 1)},
+    };
+    for (const Case& c : cases) expectPlane(parseLine("1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W" + c.text), c.expected, c.rule);
+
+    // The whole-number view of a Valve face's offsets and rotation truncates, as for a classic face.
+    const Plane plane = parseLine("1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W [ 0 1 0 -16.75 ] [ 0 0 -1 32.5 ] 89.9 1 1");
+    EXPECT_EQ(plane.xOffset, -16);
+    EXPECT_EQ(plane.yOffset, 32);
+    EXPECT_EQ(plane.rotation, 89);
 }
 
 TEST(PlaneLine, NumbersIgnoreTheCLibraryLocale) {
@@ -235,7 +301,7 @@ TEST(MapText, PlaneLinesInsideTheMapKeepTheirFields) {
     const Brush& brush = document.entities[0].brushes[0];
     ASSERT_EQ(brush.planeCount, 2);
     expectPlane(brush.planes[0], planeOf(kA, kB, kC, "W", 16, -8, 90, 0.5, -2), "first line");
-    expectPlane(brush.planes[1], planeOf(kA, kB, kC, "X", 0, 0, 0, 1, 1), "second line");
+    expectPlane(brush.planes[1], planeOf(kA, kB, kC, "X", 0.5, 0, 0, 1, 1), "second line");
 }
 
 TEST(MapText, BrushesAreRebuiltAndEntitiesRefreshedEvenWhenCutOff) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -185,6 +187,75 @@ TEST(MapWriter, EmptyTextureNameIsWrittenAsAPlaceholderSoTheLineReadsBack) {
     EXPECT_EQ(back.rotation, 90);
     EXPECT_EQ(back.xScale, 2);
     EXPECT_EQ(back.yScale, 0.5);
+}
+
+// Every persisted number of the two planes is the same double, bit for bit (negative zeros and NaNs included).
+bool sameNumbers(const Plane& a, const Plane& b) {
+    const auto same = [](double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); };
+    const auto sameVec = [&](Vec3 x, Vec3 y) { return same(x.x, y.x) && same(x.y, y.y) && same(x.z, y.z); };
+    bool result = a.texture == b.texture && a.form == b.form && sameVec(a.uAxis, b.uAxis) &&
+                  sameVec(a.vAxis, b.vAxis) && same(a.xOffset.real(), b.xOffset.real()) &&
+                  same(a.yOffset.real(), b.yOffset.real()) && same(a.rotation.real(), b.rotation.real()) &&
+                  same(a.xScale, b.xScale) && same(a.yScale, b.yScale);
+    for (int i = 0; i < 3; ++i) result = result && sameVec(a.points[i], b.points[i]);
+    return result;
+}
+
+TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
+    const std::string classicMap = "\"classname\" \"worldspawn\"\n";
+    const std::string valveMap = "\"mapversion\" \"220\"\n\"classname\" \"worldspawn\"\n";
+    struct Case {
+        const char* name;
+        std::string pairs;  // of the world entity
+        std::string face;
+        std::string written;
+        bool exact;  // every number reads back as the same double
+    };
+    const Case cases[] = {
+        {"a whole classic face of a classic map, as ever", classicMap,
+         "( 727.8181818181829 -0.5 1e7 ) ( 0 1 0 ) ( 1 0 0 ) W +16 -0 90 0.33333333 1.0",
+         "  ( 727.818 -0.5 1e+007 ) ( 0 1 0 ) ( 1 0 0 ) W 16 0 90 0.333333 1\n", false},
+        {"a classic face's fractional numbers are written as read", classicMap,
+         "( 896 -992 1216 ) ( 960 -1056 1216 ) ( 896 -992 1344 ) city6_8 31.9979 0 -180 1 -1",
+         "  ( 896 -992 1216 ) ( 960 -1056 1216 ) ( 896 -992 1344 ) city6_8 31.9979 0 -180 1 -1\n", true},
+        {"fractions too small or too large for the whole number", classicMap,
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 1e-20 -0.0 1e10 1 1",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 1e-20 -0e+00 1e+10 1 1\n", true},
+        {"a Valve face of a classic map keeps its form and every digit", classicMap,
+         "(727.8181818181829 1824 576)(704 1792 576)(704 1792 448) grk_brk16 [-2.22045e-16 -1 0 112][0 0 -1 0.1] 0 "
+         "0.3333333333333333 1",
+         "  ( 727.8181818181829 1824 576 ) ( 704 1792 576 ) ( 704 1792 448 ) grk_brk16 [ -2.22045e-16 -1 0 112 ] "
+         "[ 0 0 -1 0.1 ] 0 0.3333333333333333 1\n",
+         true},
+        {"a Valve face of a Valve map", valveMap,
+         "( 32 -256 112 ) ( 32 -255 112 ) ( 32 -256 113 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1",
+         "  ( 32 -256 112 ) ( 32 -255 112 ) ( 32 -256 113 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\n",
+         true},
+        {"negative zeros and large numbers of a Valve face", valveMap,
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-7",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e+10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-07\n", true},
+        {"a Valve face cut off inside its brackets", valveMap, "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 0 ] [ 0 0 0 0 ] 0 1 1\n", true},
+        {"a classic face of a Valve map: exact points, classic texture numbers", valveMap,
+         "( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.33333333 1",
+         "  ( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.333333 1\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "{\n" + c.pairs + "{\n" + c.face + "\n}\n}\n";
+        const MapDocument read = parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+        ASSERT_EQ(read.entityCount, 1) << c.name;
+        ASSERT_EQ(read.entities[0].brushCount, 1) << c.name;
+        ASSERT_EQ(read.entities[0].brushes[0].planeCount, 1) << c.name;
+        const std::string written = formatMapText(read);
+        const size_t start = written.find("  (");
+        ASSERT_NE(start, std::string::npos) << c.name;
+        EXPECT_EQ(written.substr(start, written.find('\n', start) + 1 - start), c.written) << c.name;
+        if (!c.exact) continue;
+        const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
+        ASSERT_EQ(back.entities[0].brushes[0].planeCount, 1) << c.name;
+        EXPECT_TRUE(sameNumbers(back.entities[0].brushes[0].planes[0], read.entities[0].brushes[0].planes[0]))
+            << c.name;
+    }
 }
 
 // A fresh folder for the file tests, removed with everything in it afterwards.

@@ -9,6 +9,7 @@
 
 #include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "geometry/plane_from_normal.h"
 
 namespace zd {
 namespace {
@@ -145,6 +146,31 @@ TEST(MovePlaneTo, MovesOnlyThatFaceAndReshapesItsNeighbours) {
 
     movePlaneTo(document, 0, b, 1, 8, 0, 0);
     EXPECT_EQ(document.entities[0].brushes[b].planes[1].points[0].x, 72) << "a second step to the same target";
+}
+
+TEST(Moves, MovesAndReLayingKeepEveryTextureNumberOfAValveFace) {
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    Plane& top = test::planeOf(document, 0, b, 5);
+    top.form = FormValve;
+    top.uAxis = Vec3{0.6, 0.8, 0};
+    top.vAxis = Vec3{0.8, -0.6, 0};
+    top.xOffset = TextureNumber::fromReal(12.5);
+    top.yOffset = TextureNumber::fromReal(-3.25);
+    top.rotation = TextureNumber::fromReal(36.87);
+    const Plane before = top;
+
+    moveBrushTo(document, 0, b, 128, -64, 32);
+    movePlaneTo(document, 0, b, 5, 0, 0, 16);
+    setPlaneFromNormal(document, 0, b, 5, 0.1, 0, 1, 0);
+    const Plane& after = test::planeOf(document, 0, b, 5);
+    EXPECT_NE(after.points[0], before.points[0]);
+    EXPECT_EQ(after.form, FormValve);
+    EXPECT_EQ(after.uAxis, before.uAxis);
+    EXPECT_EQ(after.vAxis, before.vAxis);
+    EXPECT_EQ(after.xOffset.real(), 12.5);
+    EXPECT_EQ(after.yOffset.real(), -3.25);
+    EXPECT_EQ(after.rotation.real(), 36.87);
 }
 
 TEST(Moves, ABrushIndexOutOfRangeChangesNothing) {

@@ -200,5 +200,42 @@ TEST(NumberScan, IntegersSaturateAtTheInt32Bounds) {
     EXPECT_EQ(leadingInt32(""), 0);
 }
 
+TEST(NumberScan, TextureNumbersAreWholeUnlessWrittenWithAFraction) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool converts;
+        double value;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"a whole number", " -180 1", true, -180, 5},
+        {"a fraction is read whole", "31.9979 0", true, 31.9979, 7},
+        {"a fraction without an integer part", "-.5 ", true, -0.5, 3},
+        {"a trailing point", "7.", true, 7, 2},
+        {"an exponent", "1e3", true, 1000, 3},
+        {"a negative zero with a fraction keeps its sign", "-0.0", true, -0.0, 4},
+        {"a negative zero without one is the integer 0", "-0", true, 0.0, 2},
+        {"an exponent that does not convert leaves the integer in front", "1e x", true, 1, 1},
+        {"a fraction out of range leaves the integer in front", "2.5e999", true, 2, 1},
+        {"no hexadecimal: the 0 of 0x10", "0x10", true, 0, 1},
+        {"beyond 32 bits the integer saturates", "99999999999", true, 2147483647, 11},
+        {"but a fraction there is kept", "99999999999.5", true, 99999999999.5, 13},
+        {"a lone point does not convert", ". 1", false, 42, 0},
+        {"a bracket does not convert", "[ 0", false, 42, 0},
+        {"infinity does not convert", "inf", false, 42, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t pos = 0;
+        double value = 42;
+        EXPECT_EQ(scanWholeOrFraction(c.text, pos, value), c.converts) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.name;
+        if (c.converts) {
+            EXPECT_EQ(pos, c.end) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zd

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "document/map_reader.h"
 #include "document/map_writer.h"
+#include "document/record_ops.h"
 #include "test_maps.h"
 
 namespace zd {
@@ -82,17 +84,18 @@ struct RealMap {
     int32_t entities;
     int32_t brushes;
     int32_t planes;
-    bool standard;  // texture fields carried faithfully, so nothing is lost even by the first write
+    bool valve;                      // "mapversion" "220", every face in the Valve form
+    int32_t fractionalClassicFaces;  // classic faces with an offset or rotation written with a fraction
 };
 
 // Test names and failure messages show the map by its file name.
 void PrintTo(const RealMap& map, std::ostream* out) { *out << map.name; }
 
 const RealMap kMaps[] = {
-    {"E1M1-edited-ents.map", 370, 1257, 7523, true},
-    {"retrojam1_ericw.map", 351, 891, 5075, true},
-    {"q1_cube.map", 2, 1, 6, false},
-    {"e3m4.map", 1301, 3441, 22180, false},
+    {"E1M1-edited-ents.map", 370, 1257, 7523, false, 0},
+    {"retrojam1_ericw.map", 351, 891, 5075, false, 64},
+    {"q1_cube.map", 2, 1, 6, true, 0},
+    {"e3m4.map", 1301, 3441, 22180, true, 0},
 };
 
 class RealMaps : public ::testing::TestWithParam<RealMap> {};
@@ -151,31 +154,85 @@ TEST_P(RealMaps, RoundTripThroughAFileIsStable) {
     EXPECT_EQ(after.planes, before.planes);
     EXPECT_EQ(after.broken, 0);
     EXPECT_TRUE(secondText == firstText) << "the second write differs from the first";
-    if (map.standard) {
-        // Standard faces come back with every field: texture fields as read, reals as six significant digits.
-        size_t plane = 0;
-        for (int32_t e = 0; e < first.entityCount; ++e)
-            for (int32_t b = 0; b < first.entities[e].brushCount; ++b)
-                for (int32_t p = 0; p < first.entities[e].brushes[b].planeCount; ++p, ++plane) {
-                    const Plane& a = first.entities[e].brushes[b].planes[p];
-                    const Plane& z = second.entities[e].brushes[b].planes[p];
-                    bool same = a.texture == z.texture && a.xOffset == z.xOffset && a.yOffset == z.yOffset &&
-                                a.rotation == z.rotation && sixDigits(a.xScale) == z.xScale &&
-                                sixDigits(a.yScale) == z.yScale;
-                    for (int i = 0; i < 3; ++i)
-                        same = same && sixDigits(a.points[i].x) == z.points[i].x &&
-                               sixDigits(a.points[i].y) == z.points[i].y && sixDigits(a.points[i].z) == z.points[i].z;
-                    ASSERT_TRUE(same) << "plane " << plane << " of entity " << e << " differs after the round trip";
-                }
-    }
+    EXPECT_EQ(isValveMap(second), map.valve);
+
+    // Every texture number comes back as the same double, and so does every point of a Valve map; a classic
+    // map's points and scales come back as the six significant digits written.
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const auto sameVec = [&](Vec3 a, Vec3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); };
+    const auto rounded = [](Vec3 v) { return Vec3{sixDigits(v.x), sixDigits(v.y), sixDigits(v.z)}; };
+    size_t plane = 0;
+    int32_t valveFaces = 0;
+    int32_t fractionalFaces = 0;
+    for (int32_t e = 0; e < first.entityCount; ++e)
+        for (int32_t b = 0; b < first.entities[e].brushCount; ++b)
+            for (int32_t p = 0; p < first.entities[e].brushes[b].planeCount; ++p, ++plane) {
+                const Plane& a = first.entities[e].brushes[b].planes[p];
+                const Plane& z = second.entities[e].brushes[b].planes[p];
+                const bool valve = a.form == FormValve;
+                valveFaces += valve;
+                fractionalFaces += !valve && !(a.xOffset.isWhole() && a.yOffset.isWhole() && a.rotation.isWhole());
+                bool kept = a.texture == z.texture && a.form == z.form && same(a.xOffset.real(), z.xOffset.real()) &&
+                            same(a.yOffset.real(), z.yOffset.real()) && same(a.rotation.real(), z.rotation.real()) &&
+                            sameVec(a.uAxis, z.uAxis) && sameVec(a.vAxis, z.vAxis);
+                kept = kept && (valve ? same(a.xScale, z.xScale) && same(a.yScale, z.yScale)
+                                      : sixDigits(a.xScale) == z.xScale && sixDigits(a.yScale) == z.yScale);
+                for (int i = 0; i < 3; ++i)
+                    kept = kept && (map.valve ? sameVec(a.points[i], z.points[i])
+                                              : rounded(a.points[i]) == z.points[i]);
+                ASSERT_TRUE(kept) << "plane " << plane << " of entity " << e << " differs after the round trip";
+            }
+    EXPECT_EQ(valveFaces, map.valve ? map.planes : 0);
+    EXPECT_EQ(fractionalFaces, map.fractionalClassicFaces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, RealMaps, ::testing::ValuesIn(kMaps), [](const auto& info) {
+// The plane line as the C library formats the classic layout: what the editor has always written for a face
+// whose offsets and rotation are whole.
+std::string classicLine(const Plane& plane) {
+    char line[512];
+    const Vec3* q = plane.points.data();
+    std::snprintf(line, sizeof line, "  ( %lg %lg %lg ) ( %lg %lg %lg ) ( %lg %lg %lg ) %s %ld %ld %ld %lg %lg\n",
+                  q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.c_str(),
+                  static_cast<long>(plane.xOffset), static_cast<long>(plane.yOffset),
+                  static_cast<long>(plane.rotation), plane.xScale, plane.yScale);
+    return line;
+}
+
+class ClassicRealMaps : public RealMaps {};
+
+TEST_P(ClassicRealMaps, FacesWithWholeNumbersAreWrittenAsEver) {
+    const RealMap& map = GetParam();
+    ZD_REQUIRE_MAP(map.name);
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(zd::test::mapPath(map.name), document).ok);
+    // The plane lines of the written text, in document order.
+    std::istringstream written(formatMapText(document));
+    std::vector<std::string> planeLines;
+    for (std::string line; std::getline(written, line);)
+        if (line.rfind("  (", 0) == 0) planeLines.push_back(line + "\n");
+    ASSERT_EQ(planeLines.size(), static_cast<size_t>(map.planes));
+    size_t index = 0;
+    int32_t wholeFaces = 0;
+    for (const Entity& entity : document.entities)
+        for (const Brush& brush : entity.brushes)
+            for (const Plane& plane : brush.planes) {
+                const std::string& line = planeLines[index++];
+                if (!(plane.xOffset.isWhole() && plane.yOffset.isWhole() && plane.rotation.isWhole())) continue;
+                ++wholeFaces;
+                ASSERT_EQ(line, classicLine(plane)) << "plane " << index - 1;
+            }
+    EXPECT_EQ(wholeFaces, map.planes - map.fractionalClassicFaces);
+}
+
+std::string testNameOf(const ::testing::TestParamInfo<RealMap>& info) {
     std::string name = info.param.name;
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, RealMaps, ::testing::ValuesIn(kMaps), testNameOf);
+INSTANTIATE_TEST_SUITE_P(Maps, ClassicRealMaps, ::testing::Values(kMaps[0], kMaps[1]), testNameOf);
 
 TEST(RealMapValues, LongValuesSurviveTheRoundTripWhole) {
     ZD_REQUIRE_MAP("e3m4.map");
@@ -197,7 +254,7 @@ TEST(RealMapValues, LongValuesSurviveTheRoundTripWhole) {
     EXPECT_GT(longValues, 0u) << "e3m4.map was expected to hold values longer than 63 characters";
 }
 
-TEST(RealMapValues, ValveFacesKeepPointsAndTextureAndDefaultTheRest) {
+TEST(RealMapValues, ValveFacesKeepTheirAxesOffsetsRotationAndScales) {
     ZD_REQUIRE_MAP("q1_cube.map");
     MapDocument document;
     ASSERT_TRUE(readMapFile(zd::test::mapPath("q1_cube.map"), document).ok);
@@ -208,8 +265,14 @@ TEST(RealMapValues, ValveFacesKeepPointsAndTextureAndDefaultTheRest) {
     EXPECT_EQ(face.points[1], (Vec3{63, -240, 96}));
     EXPECT_EQ(face.points[2], (Vec3{64, -240, 97}));
     EXPECT_EQ(face.texture, "orangestuff8");
-    EXPECT_EQ(face.rotation, 0);  // the file's 180 lies past the bracketed axes
+    EXPECT_EQ(face.form, FormValve);
+    EXPECT_EQ(face.uAxis, (Vec3{-1, 0, 0}));  // [ -1 0 0 16 ] [ 0 0 -1 0 ] 180 1 1
+    EXPECT_EQ(face.xOffset.real(), 16.0);
+    EXPECT_EQ(face.vAxis, (Vec3{0, 0, -1}));
+    EXPECT_EQ(face.yOffset.real(), 0.0);
+    EXPECT_EQ(face.rotation.real(), 180.0);
     EXPECT_EQ(face.xScale, 1.0);
+    EXPECT_EQ(face.yScale, 1.0);
     EXPECT_EQ(document.entities[1].origin, (Vec3{56, -208, 136}));
 }
 

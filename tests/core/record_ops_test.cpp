@@ -191,6 +191,37 @@ TEST(Textures, SummaryOverTheFilteredPlanes) {
     }
 }
 
+TEST(Document, AValveMapIsOneWhoseWorldHoldsMapversion220) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<KeyValue>> entities;
+        bool valve;
+    };
+    const Case cases[] = {
+        {"no entities", {}, false},
+        {"a world without mapversion", {{{"classname", "worldspawn"}}}, false},
+        {"mapversion 220 in the world", {{{"mapversion", "220"}, {"classname", "worldspawn"}}}, true},
+        {"another version", {{{"classname", "worldspawn"}, {"mapversion", "100"}}}, false},
+        {"the value must be exactly 220", {{{"classname", "worldspawn"}, {"mapversion", "220 "}}}, false},
+        {"the first mapversion pair counts",
+         {{{"classname", "worldspawn"}, {"mapversion", "1"}, {"mapversion", "220"}}},
+         false},
+        {"in another entity it does not count",
+         {{{"classname", "worldspawn"}}, {{"classname", "info_null"}, {"mapversion", "220"}}}, false},
+        {"the world need not be the first entity",
+         {{{"classname", "light"}}, {{"classname", "worldspawn"}, {"mapversion", "220"}}}, true},
+    };
+    for (const Case& c : cases) {
+        MapDocument document;
+        for (const std::vector<KeyValue>& pairs : c.entities) {
+            const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
+            for (const KeyValue& pair : pairs)
+                appendElement(document.entities[e].keyValues, document.entities[e].keyValueCount, pair);
+        }
+        EXPECT_EQ(isValveMap(document), c.valve) << c.name;
+    }
+}
+
 TEST(Views, AppendAndSetters) {
     MapDocument document;
     EXPECT_EQ(appendView(document), 0);

@@ -100,6 +100,83 @@ TEST(AddCubeBrush, AddsTheRebuiltCubeWithoutRefreshingTheEntity) {
     EXPECT_EQ(selectionOf(document), (std::vector<Ref>{{KindBrush, 0, 1, 0}}));
 }
 
+// The texture coordinates Quake's compiler gives point p on the face: p.u / xScale + xOffset and
+// p.v / yScale + yOffset.
+struct TexCoord {
+    double s;
+    double t;
+};
+
+TexCoord textureAt(const Plane& plane, Vec3 p, Vec3 u, Vec3 v) {
+    return {dot(p, u) / plane.xScale + plane.xOffset.real(), dot(p, v) / plane.yScale + plane.yOffset.real()};
+}
+
+TEST(AddCubeBrush, InAValveMapTheFacesAreValveAndLayTheTextureAsTheClassicCube) {
+    MapDocument valve = newDocument();
+    appendElement(valve.entities[0].keyValues, valve.entities[0].keyValueCount, KeyValue{"mapversion", "220"});
+    addCubeBrush(valve, 0);
+    MapDocument classic = newDocument();
+    addCubeBrush(classic, 0);
+
+    // The classic cube's axes, by the compiler's base axes: walls facing x take (y, -z), walls facing y take
+    // (x, -z), floor and ceiling (x, -y).
+    const Vec3 classicAxes[6][2] = {
+        {{0, 1, 0}, {0, 0, -1}}, {{0, 1, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, 0, -1}},
+        {{1, 0, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, -1, 0}}, {{1, 0, 0}, {0, -1, 0}},
+    };
+    const Brush& cube = valve.entities[0].brushes[0];
+    ASSERT_EQ(cube.planeCount, 6);
+    for (int32_t p = 0; p < 6; ++p) {
+        const Plane& face = cube.planes[p];
+        const Plane& classicFace = classic.entities[0].brushes[0].planes[p];
+        EXPECT_EQ(face.form, FormValve) << "plane " << p;
+        EXPECT_EQ(classicFace.form, FormClassic) << "plane " << p;
+        ASSERT_EQ(face.polygonCount, 4) << "plane " << p;
+        for (const Vec3& corner : face.polygon) {
+            const TexCoord got = textureAt(face, corner, face.uAxis, face.vAxis);
+            const TexCoord want = textureAt(classicFace, corner, classicAxes[p][0], classicAxes[p][1]);
+            EXPECT_EQ(got.s, want.s) << "plane " << p;
+            EXPECT_EQ(got.t, want.t) << "plane " << p;
+        }
+    }
+    const std::string text = formatMapText(valve);
+    EXPECT_NE(text.find("  ( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) NOTEX [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(CopiesOfFaces, KeepTheFormAndTheAxesOfTheirSource) {
+    MapDocument document = newDocument();
+    appendElement(document.entities[0].keyValues, document.entities[0].keyValueCount, KeyValue{"mapversion", "220"});
+    addCube(document, 0);  // classic faces in a Valve map
+    Plane& valveFace = planeOf(document, 0, 0, 4);
+    valveFace.form = FormValve;
+    valveFace.uAxis = Vec3{0.6, 0.8, 0};
+    valveFace.vAxis = Vec3{0, 0, -1};
+    valveFace.xOffset = TextureNumber::fromReal(12.5);
+
+    duplicatePlane(document, 0, 0, 4);
+    duplicatePlane(document, 0, 0, 0);
+    copyBrushToEntity(document, 0, 0, 0);
+    const Brush& source = document.entities[0].brushes[0];
+    const Brush& copy = document.entities[0].brushes[1];
+    ASSERT_EQ(copy.planeCount, 8);
+    const struct {
+        const Brush& brush;
+        int32_t plane;
+        int32_t sourcePlane;
+    } copies[] = {{source, 6, 4}, {source, 7, 0}, {copy, 4, 4}, {copy, 0, 0}, {copy, 6, 4}};
+    for (const auto& c : copies) {
+        const Plane& made = c.brush.planes[c.plane];
+        const Plane& from = source.planes[c.sourcePlane];
+        EXPECT_EQ(made.form, from.form) << "plane " << c.plane;
+        EXPECT_EQ(made.uAxis, from.uAxis) << "plane " << c.plane;
+        EXPECT_EQ(made.vAxis, from.vAxis) << "plane " << c.plane;
+        EXPECT_EQ(made.xOffset.real(), from.xOffset.real()) << "plane " << c.plane;
+    }
+    EXPECT_EQ(source.planes[7].form, FormClassic);
+}
+
 TEST(DuplicatePlane, AddsACopyOnTheSameBrushAndSelectsIt) {
     MapDocument document = newDocument();
     addCube(document, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "editing_fixtures.h"
@@ -87,6 +88,62 @@ TEST(AlignPlaneTexture, TheModeChoosesTheReferencePoint) {
         alignPlaneTexture(document, e, 0, kFloor, c.mode, 1, 2, 3);
         EXPECT_EQ(offsetsOf(document, e, 0, kFloor), c.expected) << c.name;
     }
+}
+
+TEST(AlignPlaneTexture, AValveFaceTakesItsOwnAxes) {
+    struct Case {
+        const char* name;
+        Vec3 u;
+        Vec3 v;
+        int32_t dominantAxis;
+        Offsets expected;
+    };
+    // The classic rule gives the floor (40, 16) and the x side (-16, 0) for the point (-40.5, 16.9, 0).
+    const Case cases[] = {
+        {"the classic floor axes give the classic offsets", {1, 0, 0}, {0, -1, 0}, 2, {40, 16}},
+        {"the classic x side axes give the classic offsets", {0, 1, 0}, {0, 0, -1}, 0, {-16, 0}},
+        {"turned axes: trunc(-p.u) and trunc(-p.v)", {0.6, 0.8, 0}, {0.8, -0.6, 0}, 2, {10, 42}},
+        {"scaled axes are taken as they are", {2, 0, 0}, {0, 0, 1}, 2, {81, 0}},
+        {"a face without a dominant axis is aligned too", {1, 0, 0}, {0, -1, 0}, -1, {40, 16}},
+    };
+    for (const Case& c : cases) {
+        MapDocument document = newDocument();
+        addCube(document, 0);
+        Plane& face = planeOf(document, 0, 0, kFloor);
+        face.form = FormValve;
+        face.uAxis = c.u;
+        face.vAxis = c.v;
+        face.dominantAxis = c.dominantAxis;
+        face.xOffset = TextureNumber::fromReal(7.25);
+        face.yOffset = TextureNumber::fromReal(-7.75);
+        alignPlaneTexture(document, 0, 0, kFloor, AlignToPoint, -40.5, 16.9, 0);
+        EXPECT_EQ(offsetsOf(document, 0, 0, kFloor), c.expected) << c.name;
+        // Whole offsets, with no fraction left over to be written.
+        EXPECT_TRUE(face.xOffset.isWhole() && face.yOffset.isWhole()) << c.name;
+        EXPECT_EQ(face.uAxis, c.u) << c.name;
+    }
+}
+
+TEST(ClearTextureOffsets, ValveFacesAndFractionsAreClearedToZero) {
+    MapDocument document = newDocument();
+    addCube(document, 0);
+    Plane& valve = planeOf(document, 0, 0, kFloor);
+    valve.form = FormValve;
+    valve.uAxis = Vec3{0.6, 0.8, 0};
+    valve.xOffset = TextureNumber::fromReal(12.5);
+    valve.yOffset = TextureNumber::fromReal(-0.25);
+    Plane& classic = planeOf(document, 0, 0, kSideX);
+    classic.xOffset = TextureNumber::fromReal(31.9979);
+    classic.rotation = TextureNumber::fromReal(-180.5);
+    setSelection(document, {item(KindBrush, 0, 0)});
+    clearTextureOffsets(document);
+    for (const Plane* face : {&valve, &classic}) {
+        EXPECT_EQ(face->xOffset.real(), 0.0);
+        EXPECT_EQ(face->yOffset.real(), 0.0);
+        EXPECT_FALSE(std::signbit(face->yOffset.real()));
+    }
+    EXPECT_EQ(valve.uAxis, (Vec3{0.6, 0.8, 0}));
+    EXPECT_EQ(classic.rotation.real(), -180.5);  // only the offsets are cleared
 }
 
 TEST(ClearTextureOffsets, ActsOnlyOnASelectionOfBrushesOrOnTheFirstPlane) {

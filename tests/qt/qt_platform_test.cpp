@@ -67,16 +67,20 @@ std::vector<MSG> messagesOf(UINT message) {
 QStringList listedNames(QFileDialog* dialog) {
     auto* view = dialog->findChild<QListView*>("listView");
     if (view == nullptr || view->model() == nullptr) return {};
+    // The folder is listed in the background, row by row: the list counts once it stops changing.
     QStringList names;
-    for (int i = 0; i < 50 && names.isEmpty(); ++i) {
+    QStringList previous;
+    for (int i = 0; i < 50 && (names.isEmpty() || names != previous); ++i) {
         QTest::qWait(20);
+        previous = names;
+        names.clear();
         const QModelIndex root = view->rootIndex();
         for (int row = 0; row < view->model()->rowCount(root); ++row) {
             const QModelIndex item = view->model()->index(row, 0, root);
             if (item.flags().testFlag(Qt::ItemIsEnabled)) names << item.data().toString();
         }
+        names.sort();
     }
-    names.sort();
     return names;
 }
 

@@ -57,12 +57,23 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 2, numbered("Brush #", b));
     text(context, 0, 3, numbered("Plane #", p));
     text(context, 1, 1, "Texture: " + plane.texture);
-    std::string offsets = numbered("Offsets: ", plane.xOffset);
-    offsets += ", ";
-    appendInteger(offsets, plane.yOffset);
-    text(context, 1, 2, offsets);
+    if (plane.form == FormValve) {
+        // A Valve face's offsets and rotation need not be whole; its axes take the free cell right of the
+        // texture line, in the last column, where a long line only runs on to the right.
+        text(context, 1, 2, "Offsets: " + formatReal(plane.xOffset.real()) + ", " + formatReal(plane.yOffset.real()));
+        text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
+        const Vec3& u = plane.uAxis;
+        const Vec3& v = plane.vAxis;
+        text(context, 3, 1,
+             "Axes: < " + formatRealTriple(u.x, u.y, u.z) + " >, < " + formatRealTriple(v.x, v.y, v.z) + " >");
+    } else {
+        std::string offsets = numbered("Offsets: ", plane.xOffset);
+        offsets += ", ";
+        appendInteger(offsets, plane.yOffset);
+        text(context, 1, 2, offsets);
+        text(context, 3, 2, numbered("Rotation: ", plane.rotation));
+    }
     text(context, 2, 2, "Scales: " + formatReal(plane.xScale) + ", " + formatReal(plane.yScale));
-    text(context, 3, 2, numbered("Rotation: ", plane.rotation));
     const Vec3& n = plane.axisNormal;
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");
     text(context, 1, 4, "Center: " + point(plane.center, 6));

@@ -186,6 +186,72 @@ TEST_P(RealMaps, RoundTripThroughAFileIsStable) {
     EXPECT_EQ(fractionalFaces, map.fractionalClassicFaces);
 }
 
+// The items of a plane line: parentheses and brackets on their own, everything else split at white space.
+std::vector<std::string> itemsOf(const std::string& line) {
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : line) {
+        const bool mark = c == '(' || c == ')' || c == '[' || c == ']';
+        if (mark || std::isspace(static_cast<unsigned char>(c))) {
+            if (!item.empty()) items.push_back(item);
+            item.clear();
+            if (mark) items.emplace_back(1, c);
+        } else {
+            item += c;
+        }
+    }
+    if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+// The plane lines of a map text in order: the lines whose first item is "(".
+std::vector<std::string> planeLinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '(') lines.push_back(line);
+    }
+    return lines;
+}
+
+// Compares the saved text with the file itself, independently of the reader: every item of every plane line
+// of a Valve map comes back as the same text or the same double, and so do the name, offsets and rotation of
+// every classic face, whose points and scales come back as six significant digits.
+TEST_P(RealMaps, SavedPlaneLinesHoldTheFilesNumbers) {
+    const RealMap& map = GetParam();
+    ZD_REQUIRE_MAP(map.name);
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(zd::test::mapPath(map.name), document).ok);
+    const std::vector<std::string> original = planeLinesOf(readFile(zd::test::mapPath(map.name)));
+    const std::vector<std::string> saved = planeLinesOf(formatMapText(document));
+    ASSERT_EQ(original.size(), static_cast<size_t>(map.planes));
+    ASSERT_EQ(saved.size(), original.size());
+    const auto number = [](const std::string& item, double& value) {
+        char* end = nullptr;
+        value = std::strtod(item.c_str(), &end);
+        return !item.empty() && *end == '\0';
+    };
+    // In a classic line the name is item 15 and the offsets and rotation follow it.
+    const auto exactItem = [&](size_t i) { return map.valve || (i >= 15 && i <= 18); };
+    for (size_t line = 0; line < original.size(); ++line) {
+        const std::vector<std::string> from = itemsOf(original[line]);
+        const std::vector<std::string> to = itemsOf(saved[line]);
+        ASSERT_EQ(to.size(), from.size()) << original[line] << "\n" << saved[line];
+        for (size_t i = 0; i < from.size(); ++i) {
+            double a = 0;
+            double b = 0;
+            const bool numbers = number(from[i], a) && number(to[i], b);
+            // A classic "-0" is the whole number 0 and is written "0".
+            const bool same = !numbers       ? from[i] == to[i]
+                              : map.valve    ? std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)
+                              : exactItem(i) ? a == b
+                                             : sixDigits(a) == b;
+            ASSERT_TRUE(same) << "item " << i << " of\n" << original[line] << "\nwas saved as\n" << saved[line];
+        }
+    }
+}
+
 // The plane line as the C library formats the classic layout: what the editor has always written for a face
 // whose offsets and rotation are whole.
 std::string classicLine(const Plane& plane) {

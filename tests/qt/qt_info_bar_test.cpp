@@ -1,5 +1,6 @@
-// The information bar painted by the Qt platform for an entity, a brush and a face of E1M1: the embossed
-// text (black over a white and a grey shadow) lies in the rows and columns its lines are drawn at.
+// The information bar painted by the Qt platform for an entity, a brush and a face of E1M1 and a Valve face
+// of e3m4: the embossed text (black over a white and a grey shadow) lies in the rows and columns its lines
+// are drawn at.
 
 #include <QApplication>
 #include <QMainWindow>
@@ -128,6 +129,20 @@ private slots:
         QCOMPARE(faceBar.pixelColor(600, 0), kLight);
         QCOMPARE(faceBar.pixelColor(600, 95), QColor(128, 128, 128));
         QCOMPARE(faceBar.pixelColor(600, 40), QColor(192, 192, 192));
+    }
+
+    void axesLineOfAValveFaceOfE3M4() {
+        const std::string path = test::mapPath("e3m4.map");
+        if (!std::filesystem::exists(path)) QSKIP("the real maps folder is not there");
+        QVERIFY(readMapFile(path, editor.document).ok);
+        QCOMPARE(editor.document.entities[0].brushes[0].planes[0].form, int32_t{FormValve});
+        const QImage faceBar = paintFor(KindPlane, 0, 0, 0);
+        // The axes take the last column of the texture's row, which the texture line leaves free.
+        QVERIFY(textAt(faceBar, 392, 1));
+        QVERIFY(textAt(faceBar, 136, 1));
+        QVERIFY(!anyIn(faceBar, kText, 360, 20, 391, 36));
+        QVERIFY(!textAt(faceBar, 264, 1));
+        for (int x : {136, 264, 392}) QVERIFY(textAt(faceBar, x, 2));
     }
 };
 

@@ -162,6 +162,38 @@ TEST_F(InfoBarLinesTest, FaceAndPointShowTheirNumbersAndSeveralShowTheWarning) {
     EXPECT_TRUE(paintedTexts().empty());
 }
 
+TEST_F(InfoBarLinesTest, AValveFaceShowsItsOwnNumbersAndAxes) {
+    // The same cube with its first face in the Valve form (fractional offsets and rotation, turned axes) and
+    // its second a classic face with fractions.
+    std::string valve = kSevenPairs;
+    valve.replace(valve.find("WALL 3 -4 45 0.5 2"), 18,
+                  "WALL [ 0 0.6 -0.8 -105.545 ] [ 0 -0.8 -0.6 0.25 ] -12.5 0.333333 -1");
+    valve.replace(valve.find("WALL 0 0 0 1 1"), 14, "WALL 31.9979 -0.5 -180.5 1 -1");
+    ASSERT_TRUE(readMapFile(writeFile("valve.map", valve), editor.document).ok);
+    ASSERT_EQ(editor.document.entities[0].brushes[0].planes[0].form, FormValve);
+    const Texts valveLines = {{{136, 20}, "Texture: WALL"},
+                              {{136, 36}, "Offsets: -105.545, 0.25"},
+                              {{264, 36}, "Scales: 0.333333, -1"},
+                              {{392, 36}, "Rotation: -12.5"},
+                              {{392, 20}, "Axes: < 0 0.6 -0.8 >, < 0 -0.8 -0.6 >"}};
+    for (int32_t kind : {KindPlane, KindPoint}) {
+        clearSelection(editor.document);
+        select(kind, 0, 0, 0, 2);
+        const Texts texts = paintedTexts();
+        for (const auto& [at, line] : valveLines) EXPECT_EQ(texts.at(at), line) << "kind " << kind;
+        // The other lines stay where a classic face has them.
+        EXPECT_EQ(texts.at({8, 52}), "Plane #0");
+        EXPECT_EQ(texts.at({136, 52}), "Normal: < -1 0 0 >");
+    }
+    // A classic face shows no axes, and its offsets and rotation as the whole numbers every operation uses.
+    clearSelection(editor.document);
+    select(KindPlane, 0, 0, 1);
+    const Texts classic = paintedTexts();
+    EXPECT_EQ(classic.count({392, 20}), 0u);
+    EXPECT_EQ(classic.at({136, 36}), "Offsets: 31, 0");
+    EXPECT_EQ(classic.at({392, 36}), "Rotation: -180");
+}
+
 TEST_F(InfoBarLinesTest, EntityAndBrushLinesSelectThem) {
     // On a brush, the entity lines select the entity; the "Brush #" line does nothing.
     select(KindBrush, 0, 0);

@@ -16,6 +16,7 @@
 #include "geometry/moves.h"
 #include "geometry/plane_from_normal.h"
 #include "geometry/texture_alignment.h"
+#include "geometry/texture_projection.h"
 #include "selection/dragging.h"
 #include "test_maps.h"
 
@@ -31,7 +32,8 @@ using test::item;
 using test::setSelection;
 
 // Entity 0 the world with three cubes, 1 a player start, 2 a door of two cubes, 3 a light, 4 a light with a
-// duplicated key: removals from the middle of each table move real records.
+// duplicated key: removals from the middle of each table move real records. The third cube's floor is a Valve
+// face whose offsets are fractions below one, so their whole numbers are 0.
 MapDocument smallMap() {
     MapDocument document = newDocument();
     addCube(document, 0);
@@ -39,6 +41,12 @@ MapDocument smallMap() {
     addCube(document, 0, {0, 256, -64});
     document.entities[0].brushes[1].planes[2].xOffset = 7;
     document.entities[0].brushes[1].planes[2].yOffset = -3;
+    Plane& valve = document.entities[0].brushes[2].planes[4];
+    valve.form = FormValve;
+    valve.uAxis = Vec3{0.6, 0.8, 0};
+    valve.vAxis = Vec3{0.8, -0.6, 0};
+    valve.xOffset = TextureNumber::fromReal(0.25);
+    valve.yOffset = TextureNumber::fromReal(-0.75);
     refreshEntity(document, 0);
     addEntity(document, {{"classname", "info_player_start"}, {"origin", "32 32 24"}});
     const int32_t door = addEntity(document, {{"classname", "func_door"}, {"angle", "-1"}});
@@ -115,6 +123,10 @@ std::vector<Command> commands() {
          [](MapDocument& d) { clearTextureOffsets(d); }},
         {"align textures", {item(KindBrush, 2, 0), item(KindBrush, 0, 2)},
          [](MapDocument& d) { alignTexturesCommon(d); }},
+        {"clear a Valve face's offsets, which were fractions below one", {item(KindBrush, 0, 2)},
+         [](MapDocument& d) { clearTextureOffsets(d); }},
+        {"a face takes the Valve form with its classic axes", {item(KindPlane, 0, 0, 4)},
+         [](MapDocument& d) { convertToValveForm(d.entities[0].brushes[0].planes[4]); }},
         {"re-lay a face through a normal", {item(KindPlane, 0, 1, 1)},
          [](MapDocument& d) { setPlaneFromNormal(d, 0, 1, 1, 1, 0, 0.25, 0); }},
         {"a face that comes out empty", {item(KindPlane, 0, 1, 1)},

@@ -1,7 +1,8 @@
 // Thousands of random mouse events, editing keys and dialog answers on E1M1, and on a Valve 220 cube, with
-// random undos and redos among them. The formatted map is noted after every step the history records; after every undo and redo the map
-// must be the one noted at that point of the history, and the selection after an undo the one the undone
-// command started from. At the end, undoing everything must give back the opened file's text.
+// random undos and redos among them. The formatted map is noted after every step the history records; after
+// every undo and redo the map must be the one noted at that point of the history, and the selection after an
+// undo the one the undone command started from, after a redo the one the redone command ended with. At the
+// end, undoing everything must give back the opened file's text.
 
 #include <gtest/gtest.h>
 
@@ -186,10 +187,11 @@ protected:
         if (run.framed) platform.pressKey(editor.mainWindow, 'F');
         const std::string opened = formatMapText(editor.document);
 
-        // The map after each done step (texts[i] after step i; texts[0] the file as opened), and the selection
-        // each step's command started from.
+        // The map after each done step (texts[i] after step i; texts[0] the file as opened), and the selections
+        // each step's command started from and ended with.
         std::vector<std::string> texts{opened};
         std::vector<std::string> selectionsBefore;
+        std::vector<std::string> selectionsAfter;
         // The selection at the press that began a drag or placement still going on.
         std::string pendingSelection;
         const auto noteStep = [&](int32_t doneBefore, const std::string& selectionBefore) {
@@ -197,6 +199,8 @@ protected:
             texts.push_back(formatMapText(editor.document));
             selectionsBefore.resize(static_cast<std::size_t>(doneBefore));
             selectionsBefore.push_back(selectionBefore);
+            selectionsAfter.resize(static_cast<std::size_t>(doneBefore));
+            selectionsAfter.push_back(selectionDump(editor.document));
         };
         for (const uint32_t seed : run.seeds) {
             SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -233,6 +237,8 @@ protected:
                         ASSERT_EQ(done, doneBefore + 1) << at();
                         ASSERT_EQ(
                             dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
+                            << at();
+                        ASSERT_EQ(selectionDump(editor.document), selectionsAfter[static_cast<std::size_t>(done - 1)])
                             << at();
                         ++redosChecked;
                         break;

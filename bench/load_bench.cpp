@@ -209,9 +209,10 @@ void BM_RebuildAllBrushes(benchmark::State& state) {
                 for (const zd::Brush& brush : entity.brushes) {
                     sides.clear();
                     for (const zd::Plane& plane : brush.planes) {
-                        const std::size_t n = plane.polygon.size();
+                        const std::span<const zd::Vec3> polygon = zd::polygonOf(brush, plane);
+                        const std::size_t n = polygon.size();
                         for (std::size_t j = 0; j < n; ++j)
-                            sides.push_back(zd::Edge{plane.polygon[j], plane.polygon[(j + 1) % n]});
+                            sides.push_back(zd::Edge{polygon[j], polygon[(j + 1) % n]});
                     }
                     benchmark::DoNotOptimize(sides.data());
                 }

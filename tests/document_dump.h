@@ -76,9 +76,11 @@ inline std::string derivedDump(const MapDocument& document) {
                 dumpNumber(out, plane.yScale);
                 dumpVec(out, plane.normal);
                 dumpNumber(out, plane.distance);
+                dumpInt(out, plane.polygonStart);
                 dumpInt(out, plane.polygonCount);
-                dumpInt(out, static_cast<int64_t>(plane.polygon.size()));
-                for (const Vec3& corner : plane.polygon) dumpVec(out, corner);
+                const std::span<const Vec3> polygon = polygonOf(brush, plane);
+                dumpInt(out, static_cast<int64_t>(polygon.size()));
+                for (const Vec3& corner : polygon) dumpVec(out, corner);
                 dumpInt(out, plane.invalid);
                 dumpVec(out, plane.center);
                 dumpVec(out, plane.dragAnchor);

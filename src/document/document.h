@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,9 @@ struct Plane {
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;
-    std::vector<Vec3> polygon;
+    // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
+    // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
+    int32_t polygonStart = 0;
     int32_t polygonCount = 0;
     int32_t invalid = 0;
     Vec3 center;
@@ -90,7 +94,7 @@ struct Plane {
 struct Brush {
     std::vector<Plane> planes;
     int32_t planeCount = 0;
-    // Derived by rebuildBrush.
+    // Derived by rebuildBrush. The vertices are every face's polygon, plane by plane, corner by corner.
     std::vector<Vec3> vertices;
     int32_t vertexCount = 0;
     std::vector<Edge> edges;
@@ -98,6 +102,17 @@ struct Brush {
     Vec3 mins;
     int32_t broken = 0;
 };
+
+// The corners of a face's polygon, read from its brush's vertex table; empty when the plane's corners do not
+// lie within that table (a plane copied from elsewhere before its brush is rebuilt).
+inline std::span<const Vec3> polygonOf(const Brush& brush, const Plane& plane) {
+    const std::size_t size = brush.vertices.size();
+    if (plane.polygonStart < 0 || plane.polygonCount <= 0) return {};
+    const auto start = static_cast<std::size_t>(plane.polygonStart);
+    const auto count = static_cast<std::size_t>(plane.polygonCount);
+    if (start > size || count > size - start) return {};
+    return {brush.vertices.data() + start, count};
+}
 
 struct Entity {
     std::vector<KeyValue> keyValues;

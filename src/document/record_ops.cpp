@@ -104,7 +104,6 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
     Entity& entity = document.entities[entityIndex];
     if (brushIndex < 0 || brushIndex > entity.brushCount - 1) return;
     Brush& brush = entity.brushes[brushIndex];
-    for (Plane& plane : brush.planes) releaseTable(plane.polygon, plane.polygonCount);
     releaseTable(brush.planes, brush.planeCount);
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
@@ -114,8 +113,6 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
     Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     if (planeIndex < 0 || planeIndex > brush.planeCount - 1) return;
-    Plane& plane = brush.planes[planeIndex];
-    releaseTable(plane.polygon, plane.polygonCount);
     removeElement(brush.planes, brush.planeCount, planeIndex);
 }
 

@@ -13,10 +13,10 @@
 namespace zd {
 namespace {
 
-// A copied plane gets an empty polygon of its own; the rebuild that follows makes its real one.
+// A copied plane starts with an empty polygon; the rebuild that follows makes its real one.
 void copyPlaneInto(Plane& copy, const Plane& source) {
     copy = source;
-    copy.polygon = {};
+    copy.polygonStart = 0;
     copy.polygonCount = 0;
 }
 

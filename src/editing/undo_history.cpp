@@ -47,7 +47,7 @@ bool samePlane(const Plane& a, const Plane& b) {
            sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form && sameBits(a.uAxis, b.uAxis) &&
            sameBits(a.vAxis, b.vAxis) &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
-           sameBits(a.distance, b.distance) && a.polygonCount == b.polygonCount && sameTable(a.polygon, b.polygon) &&
+           sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
            a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis &&
            sameBits(a.axisNormal, b.axisNormal);
 }

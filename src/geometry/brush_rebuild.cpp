@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -258,17 +259,18 @@ Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output
 
 // Builds one face's polygon, clipped by every other plane of the brush in plane order, each distinct
 // equation once: a plane of the face's own equation clips it where the first such plane other than the face
-// stands.
-void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers) {
+// stands. The corners are appended to `corners` and counted in polygonCount; the caller places them. Returns
+// false, appending nothing, for a face that keeps the polygon it had.
+bool buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers, std::vector<Vec3>& corners) {
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
     if (face.invalid != 0) {
         face.center = face.points[0];
-        return;
+        return false;
     }
     face.dominantAxis = dominantAxisOf(face.normal);
     if (face.dominantAxis == -1) {
         face.invalid = 1;
-        return;
+        return false;
     }
     const Vec3 up = face.dominantAxis == 2 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
     const Vec3 r = cross(up, face.normal);
@@ -311,53 +313,76 @@ void buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     }
     if (pending >= 0) clipBy(pending);
     if (clippers.first.size() > kMostClippers) brush.broken = 1;
-    face.polygon.assign(polygon->begin(), polygon->end());
-    face.polygonCount = static_cast<int32_t>(face.polygon.size());
+    corners.insert(corners.end(), polygon->begin(), polygon->end());
+    face.polygonCount = static_cast<int32_t>(polygon->size);
     computeAxisNormal(face);
-    computeCenter(face);
+    computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
+    return true;
 }
+
+// The corners of every face of the brush being rebuilt, plane by plane, before they become its vertex table:
+// the faces that keep their polygons read them from the old table meanwhile.
+thread_local std::vector<Vec3> cornerPool;
 
 }  // namespace
 
 void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
     Brush& brush = document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+    Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
+    const std::span<const Vec3> old = polygonOf(brush, face);
+    const bool placed = !old.empty();
+    const auto oldStart = static_cast<std::ptrdiff_t>(placed ? face.polygonStart : 0);
+    const auto oldCount = static_cast<std::ptrdiff_t>(old.size());
     Clippers clippers;
     findClippers(brush.planes, clippers);
-    buildFacePolygon(brush, planeIndex, clippers);
+    std::vector<Vec3> corners;
+    if (!buildFacePolygon(brush, planeIndex, clippers, corners)) return;
+    // The new corners take the old ones' place in the vertex table, and the faces after them move along.
+    std::vector<Vec3>& vertices = brush.vertices;
+    if (!placed) {
+        face.polygonStart = static_cast<int32_t>(vertices.size());
+        vertices.insert(vertices.end(), corners.begin(), corners.end());
+    } else {
+        vertices.erase(vertices.begin() + oldStart, vertices.begin() + oldStart + oldCount);
+        vertices.insert(vertices.begin() + oldStart, corners.begin(), corners.end());
+        const auto shift = static_cast<int32_t>(static_cast<std::ptrdiff_t>(corners.size()) - oldCount);
+        for (std::size_t p = 0; p < brush.planes.size(); ++p)
+            if (p != static_cast<std::size_t>(planeIndex) && brush.planes[p].polygonStart > oldStart)
+                brush.planes[p].polygonStart += shift;
+    }
+    brush.vertexCount = static_cast<int32_t>(vertices.size());
 }
 
 void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
     Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
     Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
     brush.broken = 0;
-    // clear() keeps the capacity, so a rebuild during a drag does not reallocate these tables.
-    brush.vertices.clear();
-    brush.vertexCount = 0;
-    brush.edges.clear();
-    brush.edgeCount = 0;
     for (Plane& plane : brush.planes) computePlaneEquation(plane);
     Clippers& clippers = clipperScratch;
     findClippers(brush.planes, clippers);
     const int32_t planeCount = static_cast<int32_t>(brush.planes.size());
-    // A face step reads only the planes, so all faces are built before the corners and sides are gathered,
-    // and the tables are sized once from the corner count.
-    std::size_t corners = 0;
+    // A face step reads only the planes, so all faces are built before the sides are gathered. A face that
+    // keeps its polygon (an invalid one) brings its corners over from the old vertex table.
+    std::vector<Vec3>& corners = cornerPool;
+    corners.clear();
     for (int32_t i = 0; i < planeCount; ++i) {
-        buildFacePolygon(brush, i, clippers);
-        const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
-        corners += std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), plane.polygon.size());
+        Plane& face = brush.planes[static_cast<std::size_t>(i)];
+        const std::size_t start = corners.size();
+        if (!buildFacePolygon(brush, i, clippers, corners)) {
+            const std::span<const Vec3> kept = polygonOf(brush, face);
+            corners.insert(corners.end(), kept.begin(), kept.end());
+            face.polygonCount = static_cast<int32_t>(kept.size());
+        }
+        face.polygonStart = static_cast<int32_t>(start);
     }
-    brush.vertices.reserve(corners);
     std::vector<Edge>& edges = edgeList;
     edges.clear();
     EdgeIndex& edgeIndex = edgeScratch;
-    edgeIndex.begin(corners);
+    edgeIndex.begin(corners.size());
     for (const Plane& plane : brush.planes) {
-        const std::size_t count = static_cast<std::size_t>(std::max(plane.polygonCount, 0));
-        const std::size_t n = std::min(count, plane.polygon.size());
+        const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
         if (n == 0) continue;
-        const Vec3* const polygon = plane.polygon.data();
-        brush.vertices.insert(brush.vertices.end(), polygon, polygon + n);
+        const Vec3* const polygon = corners.data() + plane.polygonStart;
         const EdgeIndex::Corner first = EdgeIndex::corner(polygon[0]);
         EdgeIndex::Corner from = first;
         for (std::size_t j = 0; j < n; ++j) {
@@ -366,8 +391,9 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
             from = to;
         }
     }
-    brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
     // assign keeps the capacity a drag's earlier rebuilds left, and otherwise takes exactly what is needed.
+    brush.vertices.assign(corners.begin(), corners.end());
+    brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
     brush.edges.assign(edges.begin(), edges.end());
     brush.edgeCount = static_cast<int32_t>(brush.edges.size());
     if (!brush.vertices.empty()) {

@@ -57,9 +57,9 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
             if (!isStorable(translated(point, from, to))) return;
     for (Plane& plane : brush.planes) {
         for (Vec3& point : plane.points) point = translated(point, from, to);
-        for (Vec3& point : plane.polygon) point = translated(point, from, to);
         plane.center = translated(plane.center, from, to);
     }
+    // The vertex table holds every face's polygon too.
     for (Vec3& vertex : brush.vertices) vertex = translated(vertex, from, to);
     for (Edge& edge : brush.edges) {
         edge.start = translated(edge.start, from, to);

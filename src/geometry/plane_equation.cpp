@@ -55,12 +55,12 @@ void computeAxisNormal(Plane& plane) {
     plane.axisNormal = Vec3{plane.normal.x / smallest, plane.normal.y / smallest, plane.normal.z / smallest};
 }
 
-void computeCenter(Plane& plane) {
+void computeCenter(Plane& plane, std::span<const Vec3> polygon) {
     if (plane.invalid == 0 && plane.polygonCount >= 1) {
         Vec3 sum{0, 0, 0};
-        // The count is trusted to match the table; the bound only keeps a broken caller from reading past it.
-        const std::size_t n = std::min(static_cast<std::size_t>(plane.polygonCount), plane.polygon.size());
-        for (std::size_t i = 0; i < n; ++i) sum = sum + plane.polygon[i];
+        // The count is trusted to match the corners; the bound only keeps a broken caller from reading past them.
+        const std::size_t n = std::min(static_cast<std::size_t>(plane.polygonCount), polygon.size());
+        for (std::size_t i = 0; i < n; ++i) sum = sum + polygon[i];
         const double count = plane.polygonCount;
         plane.center = Vec3{sum.x / count, sum.y / count, sum.z / count};
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "document/document.h"
 
@@ -17,6 +18,6 @@ int32_t dominantAxisOf(Vec3 v);
 void computeAxisNormal(Plane& plane);
 
 // Mean of the polygon's corners, or points[0] when the plane has no usable polygon.
-void computeCenter(Plane& plane);
+void computeCenter(Plane& plane, std::span<const Vec3> polygon);
 
 }  // namespace zd

@@ -19,12 +19,14 @@ double component(Vec3 v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.
 void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
                         double nx, double ny, double nz, int32_t pointIndex) {
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
+    const Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
 
     const bool usePolygon = plane.invalid == 0 && plane.polygonCount >= 1;
+    const std::span<const Vec3> polygon = polygonOf(brush, plane);
     // A polygon index past the corners names no point: nothing is re-laid.
-    if (usePolygon && (pointIndex < 0 || pointIndex >= plane.polygonCount)) return;
-    const Vec3 base = usePolygon ? plane.polygon[pointIndex] : plane.points[0];
+    if (usePolygon && (pointIndex < 0 || static_cast<std::size_t>(pointIndex) >= polygon.size())) return;
+    const Vec3 base = usePolygon ? polygon[static_cast<std::size_t>(pointIndex)] : plane.points[0];
 
     const Vec3 typed{nx, ny, nz};
     // A typed "nan" or "inf" gives no direction either: dividing by it would leave the face with points that

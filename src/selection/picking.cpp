@@ -238,11 +238,13 @@ void selectPlanePoint(MapDocument& document, const View& view, int32_t mx, int32
 void snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my) {
     SelectionItem focus;
     if (!planeFocus(document, focus)) return;
-    const Plane& plane = document.entities[focus.entityIndex].brushes[focus.brushIndex].planes[focus.planeIndex];
+    const Brush& brush = document.entities[focus.entityIndex].brushes[focus.brushIndex];
+    const Plane& plane = brush.planes[focus.planeIndex];
+    const std::span<const Vec3> polygon = polygonOf(brush, plane);
     Search search(view, mx, my);
     int32_t corner = -1;
-    for (int32_t i = 0; i < plane.polygonCount; ++i)
-        if (search.offer(plane.polygon[i], plane.center, false)) corner = i;
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+        if (search.offer(polygon[i], plane.center, false)) corner = static_cast<int32_t>(i);
     if (corner < 0) return;
     const Vec3 normal = plane.axisNormal;
     setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,

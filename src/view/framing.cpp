@@ -55,7 +55,7 @@ void includeItem(MapBounds& bounds, const MapDocument& document, const Selection
     if (item.planeIndex < 0 || item.planeIndex >= static_cast<int32_t>(brush.planes.size())) return;
     const Plane& plane = brush.planes[static_cast<size_t>(item.planeIndex)];
     if (item.kind == KindPlane) {
-        for (const Vec3& corner : plane.polygon) include(bounds, corner);
+        for (const Vec3& corner : polygonOf(brush, plane)) include(bounds, corner);
     } else if (item.kind == KindPoint && item.pointIndex >= 0 && item.pointIndex < 3) {
         include(bounds, plane.points[static_cast<size_t>(item.pointIndex)]);
     }

@@ -300,12 +300,13 @@ void drawPointCircle(Scene& scene, Vec3 point) {
 }
 
 // The face outline, then circles at its three defining points, in the given colours.
-void drawFace(Scene& scene, const Plane& plane, int32_t outlineColour, int32_t circleColour) {
+void drawFace(Scene& scene, const Brush& brush, const Plane& plane, int32_t outlineColour, int32_t circleColour) {
     selectPen(scene.dc, outlineColour, 0, 0);
-    const int32_t corners = usableCount(plane.polygonCount, plane.polygon);
-    for (int32_t i = 0; i < corners; ++i) {
-        const Vec3 a = scene.projector.toViewAxes(plane.polygon[static_cast<size_t>(i)]);
-        const Vec3 b = scene.projector.toViewAxes(plane.polygon[static_cast<size_t>((i + 1) % corners)]);
+    const std::span<const Vec3> polygon = polygonOf(brush, plane);
+    const size_t corners = polygon.size();
+    for (size_t i = 0; i < corners; ++i) {
+        const Vec3 a = scene.projector.toViewAxes(polygon[i]);
+        const Vec3 b = scene.projector.toViewAxes(polygon[(i + 1) % corners]);
         drawViewLine(scene, a, b);
     }
     selectPen(scene.dc, circleColour, 0, 0);
@@ -414,10 +415,11 @@ void planeIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     if (mode != DrawHighlight && mode != DrawErase) return;
     const Plane* face = planeOf(document, entity, brush, plane);
     if (face == nullptr) return;
+    const Brush& record = document.entities[static_cast<size_t>(entity)].brushes[static_cast<size_t>(brush)];
     if (mode == DrawHighlight)
-        drawFace(scene, *face, PenGreen, PenBlue);
+        drawFace(scene, record, *face, PenGreen, PenBlue);
     else
-        drawFace(scene, *face, PenBlack, PenBlack);
+        drawFace(scene, record, *face, PenBlack, PenBlack);
 }
 
 void planePointIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t brush, int32_t plane,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 
 #include "document/map_reader.h"
@@ -56,6 +57,22 @@ std::vector<Plane> cube() { return {cubePlanes().begin(), cubePlanes().end()}; }
 
 Brush& brushOf(MapDocument& document) { return document.entities[0].brushes[0]; }
 
+// A face's corners as a table of their own, for comparisons.
+std::vector<Vec3> cornersOf(const Brush& brush, const Plane& plane) {
+    const std::span<const Vec3> corners = polygonOf(brush, plane);
+    return {corners.begin(), corners.end()};
+}
+
+// Gives plane `index` these corners as its polygon, at the end of the brush's vertex table, where a face that
+// keeps its polygon through a rebuild reads it from.
+void givePolygon(Brush& brush, int32_t index, const std::vector<Vec3>& corners) {
+    Plane& plane = brush.planes[static_cast<std::size_t>(index)];
+    plane.polygonStart = static_cast<int32_t>(brush.vertices.size());
+    plane.polygonCount = static_cast<int32_t>(corners.size());
+    brush.vertices.insert(brush.vertices.end(), corners.begin(), corners.end());
+    brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
+}
+
 // The same cube moved by `offset`.
 std::vector<Plane> cubeAt(Vec3 offset) {
     std::vector<Plane> planes = cube();
@@ -68,7 +85,7 @@ void expectCountsMatchTables(const Brush& brush, const char* what) {
     EXPECT_EQ(brush.vertexCount, static_cast<int32_t>(brush.vertices.size())) << what;
     EXPECT_EQ(brush.edgeCount, static_cast<int32_t>(brush.edges.size())) << what;
     for (const Plane& plane : brush.planes)
-        EXPECT_EQ(plane.polygonCount, static_cast<int32_t>(plane.polygon.size())) << what;
+        EXPECT_EQ(plane.polygonCount, static_cast<int32_t>(cornersOf(brush, plane).size())) << what;
 }
 
 bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -78,10 +95,10 @@ bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 std::vector<Edge> plainEdges(const Brush& brush) {
     std::vector<Edge> edges;
     for (const Plane& plane : brush.planes) {
-        const std::size_t n = std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), plane.polygon.size());
+        const std::size_t n = std::min(static_cast<std::size_t>(std::max(plane.polygonCount, 0)), cornersOf(brush, plane).size());
         for (std::size_t j = 0; j < n; ++j) {
-            const Vec3 a = plane.polygon[j];
-            const Vec3 b = plane.polygon[(j + 1) % n];
+            const Vec3 a = cornersOf(brush, plane)[j];
+            const Vec3 b = cornersOf(brush, plane)[(j + 1) % n];
             bool known = false;
             for (const Edge& edge : edges)
                 known = known || (edge.start == a && edge.end == b) || (edge.start == b && edge.end == a);
@@ -112,12 +129,12 @@ TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
 
     const std::vector<Vec3> xZero{{0, 0, 0}, {0, 0, 64}, {0, 64, 64}, {0, 64, 0}};
     ASSERT_EQ(brush.planes[0].polygonCount, 4);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(brush.planes[0].polygon[i], xZero[i]) << "x = 0 corner " << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cornersOf(brush, brush.planes[0])[i], xZero[i]) << "x = 0 corner " << i;
 
     // The vertices are the polygons, plane by plane, corner by corner.
     std::size_t vertex = 0;
     for (const Plane& plane : brush.planes)
-        for (const Vec3& corner : plane.polygon) EXPECT_EQ(brush.vertices[vertex++], corner);
+        for (const Vec3& corner : cornersOf(brush, plane)) EXPECT_EQ(brush.vertices[vertex++], corner);
 
     expectEdgesAreTheSidesOnce(brush, "cube");
 }
@@ -146,7 +163,7 @@ TEST(BrushRebuild, CubeFacesCarryTheirDerivedPlaneData) {
         EXPECT_EQ(plane.center, face.center) << "face " << i;
         ASSERT_EQ(plane.polygonCount, 4) << "face " << i;
         // Counter-clockwise seen from the side the normal points to.
-        const Vec3 turn = cross(plane.polygon[1] - plane.polygon[0], plane.polygon[2] - plane.polygon[1]);
+        const Vec3 turn = cross(cornersOf(brushOf(document), plane)[1] - cornersOf(brushOf(document), plane)[0], cornersOf(brushOf(document), plane)[2] - cornersOf(brushOf(document), plane)[1]);
         EXPECT_GT(dot(turn, plane.normal), 0) << "face " << i;
     }
 }
@@ -163,7 +180,7 @@ TEST(BrushRebuild, PlaneOutsideTheOthersMarksTheBrushBrokenAndEveryFaceKeepsAPol
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(brush.planes[i].polygonCount, 4) << "cube face " << i;
     const Plane& extra = brush.planes[6];
     ASSERT_EQ(extra.polygonCount, 4);
-    for (const Vec3& corner : extra.polygon) {
+    for (const Vec3& corner : cornersOf(brush, extra)) {
         EXPECT_EQ(corner.x, -10);
         EXPECT_TRUE(corner.y == 0 || corner.y == 64) << corner.y;
         EXPECT_TRUE(corner.z == 0 || corner.z == 64) << corner.z;
@@ -205,12 +222,12 @@ TEST(BrushRebuild, PointsOnTheClipperNextToCutAwayPointsAreHeldTwice) {
         ASSERT_EQ(face.polygonCount, static_cast<int32_t>(c.polygon.size())) << c.name;
         Vec3 sum{0, 0, 0};
         for (std::size_t i = 0; i < c.polygon.size(); ++i) {
-            sum = sum + face.polygon[i];
+            sum = sum + cornersOf(brushOf(document), face)[i];
             if (std::isnan(c.polygon[i].x)) {
-                EXPECT_NEAR(face.polygon[i].x, 0, 1e-9) << c.name << " corner " << i;
-                EXPECT_EQ(face.polygon[i].y, c.polygon[i].y) << c.name << " corner " << i;
+                EXPECT_NEAR(cornersOf(brushOf(document), face)[i].x, 0, 1e-9) << c.name << " corner " << i;
+                EXPECT_EQ(cornersOf(brushOf(document), face)[i].y, c.polygon[i].y) << c.name << " corner " << i;
             } else {
-                EXPECT_EQ(face.polygon[i], c.polygon[i]) << c.name << " corner " << i;
+                EXPECT_EQ(cornersOf(brushOf(document), face)[i], c.polygon[i]) << c.name << " corner " << i;
             }
         }
         // The centre averages every point, the repeated ones included.
@@ -243,7 +260,7 @@ TEST(BrushRebuild, MinsAreTruncatedTowardZero) {
 TEST(BrushRebuild, InvalidPlanesKeepTheirPolygonsAndTakeNoPartInClipping) {
     MapDocument document = documentWithBrush(cube());
     rebuildBrush(document, 0, 0);
-    const std::vector<Vec3> oldFarSide = brushOf(document).planes[1].polygon;
+    const std::vector<Vec3> oldFarSide = cornersOf(brushOf(document), brushOf(document).planes[1]);
 
     // The x = 64 face loses its equation: it keeps its old square, and the faces beside it run on to the
     // border of their starting squares instead of stopping at x = 64.
@@ -253,10 +270,10 @@ TEST(BrushRebuild, InvalidPlanesKeepTheirPolygonsAndTakeNoPartInClipping) {
     const Brush& brush = brushOf(document);
     EXPECT_EQ(brush.planes[1].invalid, 1);
     EXPECT_EQ(brush.planes[1].polygonCount, 4);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(brush.planes[1].polygon[i], oldFarSide[i]);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cornersOf(brush, brush.planes[1])[i], oldFarSide[i]);
     EXPECT_EQ(brush.planes[1].center, brush.planes[1].points[0]);
     double largestX = 0;
-    for (const Vec3& corner : brush.planes[2].polygon) largestX = std::max(largestX, corner.x);
+    for (const Vec3& corner : cornersOf(brush, brush.planes[2])) largestX = std::max(largestX, corner.x);
     EXPECT_GT(largestX, 11000);
     EXPECT_EQ(brush.vertexCount, 24);
     expectCountsMatchTables(brush, "one invalid plane");
@@ -272,7 +289,7 @@ TEST(BrushRebuild, AllPlanesInvalidRebuildVerticesFromTheOldPolygons) {
     EXPECT_EQ(brush.vertexCount, 24);
     EXPECT_EQ(brush.edgeCount, 12);
     EXPECT_EQ(brush.mins, (Vec3{0, 0, 0}));
-    EXPECT_EQ(brush.planes[0].polygon[1], (Vec3{0, 0, 64}));
+    EXPECT_EQ(cornersOf(brush, brush.planes[0])[1], (Vec3{0, 0, 64}));
 
     // A fresh brush whose planes are all invalid has no polygon point: mins stay, truncated.
     std::vector<Plane> degenerate(3, planeThrough({1, 1, 1}, {1, 1, 1}, {2, 2, 2}));
@@ -306,10 +323,8 @@ TEST(BrushRebuild, EdgesFollowExactEqualityOfTheSides) {
         MapDocument document = documentWithBrush({planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0}),
                                                   planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0})});
         Brush& brush = brushOf(document);
-        brush.planes[0].polygon = c.first;
-        brush.planes[0].polygonCount = static_cast<int32_t>(c.first.size());
-        brush.planes[1].polygon = c.second;
-        brush.planes[1].polygonCount = static_cast<int32_t>(c.second.size());
+        givePolygon(brush, 0, c.first);
+        givePolygon(brush, 1, c.second);
         rebuildBrush(document, 0, 0);
         EXPECT_EQ(brush.edges.size(), c.edges) << c.rule;
         expectEdgesAreTheSidesOnce(brush, c.rule);
@@ -324,10 +339,9 @@ TEST(BrushRebuild, EdgesFollowExactEqualityOfTheSides) {
         const double zero = k < 200 ? 0.0 : -0.0;
         std::vector<Vec3> square = {{x, zero, 0}, {x + 0.5, zero, 0}, {x + 0.5, 1, zero}, {x, 1, 0}};
         if (k >= 200) square = {square[3], square[2], square[1], square[0]};
-        Plane plane = planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0});
-        plane.polygon = square;
-        plane.polygonCount = 4;
-        appendElement(brush.planes, brush.planeCount, plane);
+        const int32_t index =
+            appendElement(brush.planes, brush.planeCount, planeThrough({0, 0, 0}, {0, 0, 0}, {0, 0, 0}));
+        givePolygon(brush, index, square);
     }
     rebuildBrush(document, 0, 0);
     EXPECT_EQ(brush.edges.size(), 800u);
@@ -340,7 +354,7 @@ TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
     const Plane& plane = brushOf(document).planes[0];
     const std::vector<Vec3> square{{-16384, 16384, 0}, {-16384, -16384, 0}, {16384, -16384, 0}, {16384, 16384, 0}};
     ASSERT_EQ(plane.polygonCount, 4);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(plane.polygon[i], square[i]) << "corner " << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cornersOf(brushOf(document), plane)[i], square[i]) << "corner " << i;
     EXPECT_EQ(brushOf(document).mins, (Vec3{-16384, -16384, 0}));
     EXPECT_EQ(brushOf(document).broken, 0);
     EXPECT_EQ(plane.dominantAxis, 2);
@@ -357,8 +371,8 @@ TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
     EXPECT_EQ(slope.dominantAxis, 0);
     const double halfSide = 16384 * std::sqrt(2.0 / 3.0);
     for (int i = 0; i < 4; ++i) {
-        const Vec3 corner = slope.polygon[static_cast<std::size_t>(i)];
-        const Vec3 next = slope.polygon[static_cast<std::size_t>((i + 1) % 4)];
+        const Vec3 corner = cornersOf(brushOf(tilted), slope)[static_cast<std::size_t>(i)];
+        const Vec3 next = cornersOf(brushOf(tilted), slope)[static_cast<std::size_t>((i + 1) % 4)];
         EXPECT_NEAR(dot(slope.normal, corner), slope.distance, 1e-9) << i;
         const Vec3 side = next - corner;
         EXPECT_NEAR(std::sqrt(dot(side, side)), 2 * halfSide, 1e-6) << i;
@@ -383,9 +397,9 @@ TEST(BrushRebuild, NormalWithoutDominantAxisMarksTheFaceInvalid) {
     EXPECT_EQ(brush.planes[1].axisNormal, (Vec3{7, 7, 7}));
     // Faces built after it no longer clip against it, faces built before it did.
     double largestX = 0;
-    for (const Vec3& corner : brush.planes[2].polygon) largestX = std::max(largestX, corner.x);
+    for (const Vec3& corner : cornersOf(brush, brush.planes[2])) largestX = std::max(largestX, corner.x);
     EXPECT_GT(largestX, 11000);
-    for (const Vec3& corner : brush.planes[0].polygon) EXPECT_EQ(corner.x, 0);
+    for (const Vec3& corner : cornersOf(brush, brush.planes[0])) EXPECT_EQ(corner.x, 0);
 }
 
 TEST(BrushRebuild, AbsurdCoordinatesStayDefined) {
@@ -461,7 +475,7 @@ TEST(BrushRebuild, RealMapBrushesGiveClosedConvexFaces) {
                 corners += face.polygonCount;
                 if (face.invalid != 0) continue;
                 // Every corner lies on its own plane and inside or on every other valid plane.
-                for (const Vec3& corner : face.polygon) {
+                for (const Vec3& corner : cornersOf(brush, face)) {
                     EXPECT_NEAR(dot(face.normal, corner), face.distance, 1e-6);
                     for (const Plane& other : brush.planes) {
                         if (other.invalid == 0) {
@@ -475,12 +489,12 @@ TEST(BrushRebuild, RealMapBrushesGiveClosedConvexFaces) {
 
             // A second rebuild, through buffers the first one left behind, gives the same faces.
             std::vector<std::vector<Vec3>> before;
-            for (const Plane& face : brush.planes) before.push_back(face.polygon);
+            for (const Plane& face : brush.planes) before.push_back(cornersOf(brush, face));
             const Vec3 mins = brush.mins;
             rebuildBrush(document, e, b);
             for (std::size_t i = 0; i < brush.planes.size(); ++i) {
-                ASSERT_EQ(brush.planes[i].polygon.size(), before[i].size());
-                for (std::size_t j = 0; j < before[i].size(); ++j) EXPECT_EQ(brush.planes[i].polygon[j], before[i][j]);
+                ASSERT_EQ(cornersOf(brush, brush.planes[i]).size(), before[i].size());
+                for (std::size_t j = 0; j < before[i].size(); ++j) EXPECT_EQ(cornersOf(brush, brush.planes[i])[j], before[i][j]);
             }
             EXPECT_EQ(brush.mins, mins);
         }
@@ -537,8 +551,8 @@ TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) 
     EXPECT_EQ(c.broken, 0);
     EXPECT_EQ(c.edgeCount, 12);
     EXPECT_EQ(c.mins, (Vec3{0, 0, 0}));
-    for (int32_t copy : {0, 6, 7}) EXPECT_EQ(c.planes[copy].polygon, p.planes[5].polygon) << "copy " << copy;
-    for (int32_t side = 0; side < 5; ++side) EXPECT_EQ(c.planes[side + 1].polygon, p.planes[side].polygon);
+    for (int32_t copy : {0, 6, 7}) EXPECT_EQ(cornersOf(c, c.planes[copy]), cornersOf(p, p.planes[5])) << "copy " << copy;
+    for (int32_t side = 0; side < 5; ++side) EXPECT_EQ(cornersOf(c, c.planes[side + 1]), cornersOf(p, p.planes[side]));
 }
 
 TEST(BrushRebuild, ManyEdgesAreSharedExactlyAsAFewAre) {
@@ -554,19 +568,19 @@ TEST(BrushRebuild, ManyEdgesAreSharedExactlyAsAFewAre) {
     int32_t distinct = 0;
     for (int32_t i = 0; i < brush.planeCount; ++i) {
         const Plane& plane = brush.planes[static_cast<std::size_t>(i)];
-        for (std::size_t j = 0; j < plane.polygon.size(); ++j) {
-            const Vec3 start = plane.polygon[j], end = plane.polygon[(j + 1) % plane.polygon.size()];
+        for (std::size_t j = 0; j < cornersOf(brush, plane).size(); ++j) {
+            const Vec3 start = cornersOf(brush, plane)[j], end = cornersOf(brush, plane)[(j + 1) % cornersOf(brush, plane).size()];
             bool earlier = false;
             for (int32_t e = 0; e < i && !earlier; ++e) {
-                const auto& other = brush.planes[static_cast<std::size_t>(e)].polygon;
+                const auto& other = cornersOf(brush, brush.planes[static_cast<std::size_t>(e)]);
                 for (std::size_t m = 0; m < other.size() && !earlier; ++m) {
                     const Vec3 s2 = other[m], e2 = other[(m + 1) % other.size()];
                     earlier = (s2 == start && e2 == end) || (s2 == end && e2 == start);
                 }
             }
             for (std::size_t m = 0; m < j && !earlier; ++m)
-                earlier = (plane.polygon[m] == start && plane.polygon[(m + 1) % plane.polygon.size()] == end) ||
-                          (plane.polygon[m] == end && plane.polygon[(m + 1) % plane.polygon.size()] == start);
+                earlier = (cornersOf(brush, plane)[m] == start && cornersOf(brush, plane)[(m + 1) % cornersOf(brush, plane).size()] == end) ||
+                          (cornersOf(brush, plane)[m] == end && cornersOf(brush, plane)[(m + 1) % cornersOf(brush, plane).size()] == start);
             if (!earlier) ++distinct;
         }
     }
@@ -583,7 +597,7 @@ TEST(BrushRebuild, ThousandsOfPlanesInOneBrushAreRebuiltInLinearTime) {
     ASSERT_EQ(brush.planeCount, 20000);
     EXPECT_EQ(brush.broken, 0);
     EXPECT_EQ(brush.edgeCount, 4);
-    for (const Plane& plane : brush.planes) ASSERT_EQ(plane.polygon, brush.planes[0].polygon);
+    for (const Plane& plane : brush.planes) ASSERT_EQ(cornersOf(brush, plane), cornersOf(brush, brush.planes[0]));
 
     // A line that gives only its first point's x keeps the other two points of the default plane: 20 000
     // copies of the plane z = 0, each face its own square around its first point.

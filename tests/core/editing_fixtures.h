@@ -77,6 +77,12 @@ inline Plane& planeOf(MapDocument& document, int32_t e, int32_t b, int32_t p) {
     return document.entities[e].brushes[b].planes[p];
 }
 
+// Corner i of a face's polygon; the test asks for a corner the face has.
+inline Vec3 cornerOf(MapDocument& document, int32_t e, int32_t b, int32_t p, std::size_t i) {
+    const Brush& brush = document.entities[e].brushes[b];
+    return polygonOf(brush, brush.planes[p])[i];
+}
+
 inline std::string describe(Vec3 v) {
     std::ostringstream out;
     out << std::setprecision(17) << "(" << v.x << ", " << v.y << ", " << v.z << ")";

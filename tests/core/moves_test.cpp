@@ -68,7 +68,8 @@ std::vector<Vec3> allPoints(const Brush& brush) {
     std::vector<Vec3> points;
     for (const Plane& plane : brush.planes) {
         points.insert(points.end(), plane.points.begin(), plane.points.end());
-        points.insert(points.end(), plane.polygon.begin(), plane.polygon.end());
+        const std::span<const Vec3> polygon = polygonOf(brush, plane);
+        points.insert(points.end(), polygon.begin(), polygon.end());
         points.push_back(plane.center);
     }
     points.insert(points.end(), brush.vertices.begin(), brush.vertices.end());
@@ -137,7 +138,7 @@ TEST(MovePlaneTo, MovesOnlyThatFaceAndReshapesItsNeighbours) {
     for (int32_t side : {2, 3, 4, 5}) {
         double low = 1e9;
         double high = -1e9;
-        for (const Vec3& corner : brush.planes[side].polygon) {
+        for (const Vec3& corner : polygonOf(brush, brush.planes[side])) {
             low = std::min(low, corner.x);
             high = std::max(high, corner.x);
         }

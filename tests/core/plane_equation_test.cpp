@@ -136,9 +136,8 @@ TEST(PlaneEquation, CenterAveragesEveryPolygonPointOrFallsBackToTheFirstPoint) {
     for (const Case& c : cases) {
         Plane plane = planeThrough({1, 2, 3}, {1, 3, 3}, {2, 2, 3});
         plane.invalid = c.invalid;
-        plane.polygon = c.polygon;
         plane.polygonCount = static_cast<int32_t>(c.polygon.size());
-        computeCenter(plane);
+        computeCenter(plane, c.polygon);
         EXPECT_EQ(plane.center, c.center) << c.name;
     }
 }

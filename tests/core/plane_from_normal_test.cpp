@@ -11,6 +11,7 @@ namespace zd {
 namespace {
 
 using test::addCube;
+using test::cornerOf;
 using test::planeOf;
 
 constexpr int32_t kTop = 5;  // the cube's face z = 64
@@ -36,7 +37,7 @@ TEST(SetPlaneFromNormal, RelaysTheFaceThroughThePolygonPointWithTheGivenNormal) 
     for (const Case& c : cases) {
         MapDocument document = newDocument();
         const int32_t b = addCube(document, 0);
-        const Vec3 base = planeOf(document, 0, b, kTop).polygon[0];
+        const Vec3 base = cornerOf(document, 0, b, kTop, 0);
         setPlaneFromNormal(document, 0, b, kTop, c.typed.x, c.typed.y, c.typed.z, 0);
         const Plane& face = planeOf(document, 0, b, kTop);
         EXPECT_EQ(face.points[0], base) << c.name;
@@ -62,8 +63,8 @@ TEST(SetPlaneFromNormal, TheUpFaceKeepsItsPlaceAndTheBrushItsShape) {
 TEST(SetPlaneFromNormal, ThePointIndexChoosesThePolygonCorner) {
     MapDocument document = newDocument();
     const int32_t b = addCube(document, 0);
-    const Vec3 corner = planeOf(document, 0, b, kTop).polygon[2];
-    ASSERT_NE(corner, planeOf(document, 0, b, kTop).polygon[0]);
+    const Vec3 corner = cornerOf(document, 0, b, kTop, 2);
+    ASSERT_NE(corner, cornerOf(document, 0, b, kTop, 0));
     setPlaneFromNormal(document, 0, b, kTop, 0, 0, 1, 2);
     EXPECT_EQ(planeOf(document, 0, b, kTop).points[0], corner);
 }

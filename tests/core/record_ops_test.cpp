@@ -150,7 +150,7 @@ TEST(Planes, RemovalTestsItsIndexAndLeavesTheDerivedDataAlone) {
         Brush& brush = document.entities[0].brushes[0];
         brush.vertices.assign(4, Vec3{1, 2, 3});
         brush.vertexCount = 4;
-        brush.planes[0].polygon.assign(3, Vec3{});
+        brush.planes[0].polygonStart = 1;
         brush.planes[0].polygonCount = 3;
         removePlane(document, 0, 0, c.index);
         std::vector<std::string> textures;
@@ -270,7 +270,8 @@ TEST(Selection, AppendGivesZeroedItemsAndClearReleasesTheTable) {
 
 TEST(Document, DestroyReleasesEveryTable) {
     MapDocument document = documentWithBrushes({brushWith({{"a", 0}, {"b", 1}}), brushWith({{"c", 2}})});
-    document.entities[0].brushes[0].planes[0].polygon.assign(4, Vec3{});
+    document.entities[0].brushes[0].vertices.assign(4, Vec3{});
+    document.entities[0].brushes[0].vertexCount = 4;
     document.entities[0].brushes[0].planes[0].polygonCount = 4;
     addKeyValue(document, 0);
     appendElement(document.entities, document.entityCount, defaultEntity);

@@ -132,7 +132,7 @@ TEST(AddCubeBrush, InAValveMapTheFacesAreValveAndLayTheTextureAsTheClassicCube) 
         EXPECT_EQ(face.form, FormValve) << "plane " << p;
         EXPECT_EQ(classicFace.form, FormClassic) << "plane " << p;
         ASSERT_EQ(face.polygonCount, 4) << "plane " << p;
-        for (const Vec3& corner : face.polygon) {
+        for (const Vec3& corner : polygonOf(cube, face)) {
             const TexCoord got = textureAt(face, corner, face.uAxis, face.vAxis);
             const TexCoord want = textureAt(classicFace, corner, classicAxes[p][0], classicAxes[p][1]);
             EXPECT_EQ(got.s, want.s) << "plane " << p;

@@ -231,7 +231,7 @@ TEST_F(DialogsTest, PromptsShowTheCaptionAndReadWhatIsTyped) {
 TEST_F(DialogsTest, SurfaceNormalRelaysTheFaceThroughItsPolygonPointZero) {
     open(kSmallMap);
     // Plane 0 is the x = 0 side; 0 0 2 turns it into a floor through its polygon point 0.
-    const Vec3 through = entity(0).brushes[0].planes[0].polygon[0];
+    const Vec3 through = polygonOf(entity(0).brushes[0], entity(0).brushes[0].planes[0])[0];
     select(KindPlane, 0, 0, 0);
     platform.dialogAnswers.push_back(ok({{IDC_TEXT, "0 0 2"}}));
     promptSurfaceNormal(editor.document);

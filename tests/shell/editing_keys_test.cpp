@@ -383,7 +383,7 @@ TEST_F(EditingKeysTest, NLaysTheSelectedFaceAlongATypedNormal) {
     openMap(kEditingMap);
     // Face 1 of the second world cube is its x = 264 side; 0 0 1 makes it a floor through its polygon point 0.
     setSelection(editor.document, {item(KindPlane, kWorld, 1, 1)});
-    const Vec3 through = brushOf(kWorld, 1).planes[1].polygon[0];
+    const Vec3 through = polygonOf(brushOf(kWorld, 1), brushOf(kWorld, 1).planes[1])[0];
     platform.dialogAnswers.push_back(cancel());
     key('N');
     EXPECT_EQ(brushOf(kWorld, 1).planes[1].axisNormal, (Vec3{1, 0, 0}));

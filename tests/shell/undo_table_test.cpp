@@ -247,7 +247,7 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
          },
          false},
         {"Shift+right-click snaps a face to a corner", {item(KindPlane, 0, 12, 1)},
-         [this] { mouse(WM_RBUTTONDOWN, clientOf(plane(0, 12, 1).polygon[2]), MK_SHIFT | MK_RBUTTON); }, true},
+         [this] { mouse(WM_RBUTTONDOWN, clientOf(polygonOf(brush(0, 12), plane(0, 12, 1))[2]), MK_SHIFT | MK_RBUTTON); }, true},
         {"regroup of brushes and a face into the entity clicked", {item(KindBrush, 0, 30), item(KindPlane, 0, 31, 2),
                                                                     item(KindBrush, door, 0)},
          [this, light] {

@@ -77,13 +77,18 @@ public:
         MapDocument document;
         while (true) {
             findChar('{');
-            if (atEnd()) return document;
+            if (atEnd()) break;
             ++p_;
             const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
             readEntityBody(document, e);
+            // The tables grew one record at a time; they keep only what they hold.
+            document.entities[e].brushes.shrink_to_fit();
+            document.entities[e].keyValues.shrink_to_fit();
             refreshEntity(document, e);
-            if (atEnd()) return document;
+            if (atEnd()) break;
         }
+        document.entities.shrink_to_fit();
+        return document;
     }
 
 private:
@@ -121,9 +126,25 @@ private:
         }
     }
 
+    // How many plane lines the brush body from p holds, found by the walk readBrushBody takes.
+    int32_t countPlaneLines() const {
+        int32_t count = 0;
+        for (int32_t q = p_; q < length_;) {
+            const char c = text_[q];
+            if (c == '}') break;
+            ++q;
+            if (c != '(') continue;
+            ++count;
+            const void* lineEnd = std::memchr(text_ + q, '\n', static_cast<size_t>(length_ - q));
+            q = lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text_) : length_;
+        }
+        return count;
+    }
+
     // Plane lines up to and past the brush's closing brace, or to the end. Any other text, a '{' included,
-    // is skipped.
+    // is skipped. The plane table is sized once, to the count of its lines.
     void readBrushBody(Brush& brush) {
+        brush.planes.reserve(static_cast<size_t>(countPlaneLines()));
         while (p_ < length_) {
             const char c = text_[p_];
             if (c == '(') {

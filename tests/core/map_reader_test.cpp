@@ -11,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 
 #include "document/map_writer.h"
+#include "test_maps.h"
 
 namespace zd {
 namespace {
@@ -99,6 +101,27 @@ Plane partly(std::initializer_list<double> coordinates, const std::string& textu
 }
 
 const Vec3 kA{1, 2, 3}, kB{4, 5, 6}, kC{7, 8, 9};
+
+// The first table of a read document that holds room for records it does not have, or "" when none does: the
+// reader sizes every table to what it holds.
+std::string spareRoom(const MapDocument& document) {
+    const auto spare = [](const auto& table) { return table.capacity() != table.size(); };
+    if (spare(document.entities)) return "the entity table";
+    for (std::size_t e = 0; e < document.entities.size(); ++e) {
+        const Entity& entity = document.entities[e];
+        const std::string where = "entity " + std::to_string(e);
+        if (spare(entity.keyValues)) return where + ", its pairs";
+        if (spare(entity.brushes)) return where + ", its brushes";
+        for (std::size_t b = 0; b < entity.brushes.size(); ++b) {
+            const Brush& brush = entity.brushes[b];
+            const std::string of = where + ", brush " + std::to_string(b);
+            if (spare(brush.planes)) return of + ", its planes";
+            if (spare(brush.vertices)) return of + ", its vertices";
+            if (spare(brush.edges)) return of + ", its edges";
+        }
+    }
+    return "";
+}
 
 TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -282,7 +305,23 @@ TEST(MapText, ScanningRules) {
          "{\r\n\"classname\" \"worldspawn\"\r\n{\r\n" + plane + "A 0 0 0 1 1\r\n" + plane + "B 0 0 0 1 1\r\n}\r\n}\r\n",
          "{\"classname\"=\"worldspawn\"[A B]}"},
     };
-    for (const Case& c : cases) EXPECT_EQ(outline(parse(c.text)), c.outline) << c.rule;
+    for (const Case& c : cases) {
+        const MapDocument document = parse(c.text);
+        EXPECT_EQ(outline(document), c.outline) << c.rule;
+        EXPECT_EQ(spareRoom(document), "") << c.rule;
+    }
+}
+
+TEST(MapText, RealMapsAreReadIntoTablesOfTheirExactSize) {
+    for (const char* name : {"E1M1-edited-ents.map", "e3m4.map", "retrojam1_ericw.map"}) {
+        if (!std::filesystem::exists(test::mapPath(name))) {
+            std::cout << "real map " << test::mapPath(name) << " is not there: skipped\n";
+            continue;
+        }
+        MapDocument document;
+        ASSERT_TRUE(readMapFile(test::mapPath(name), document).ok) << name;
+        EXPECT_EQ(spareRoom(document), "") << name;
+    }
 }
 
 TEST(MapText, LengthBoundsTheScan) {

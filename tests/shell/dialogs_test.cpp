@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "document/map_reader.h"
+#include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "infobar/info_bar.h"
 #include "resources/dialog_resource.h"
@@ -286,6 +287,32 @@ TEST_F(DialogsTest, TextureDialogChangesTheFilteredFacesOfEverySelectedBrush) {
     EXPECT_EQ(platform.dialogsShown.back().texts.at(IDC_TEXTURE), "SKY1");
     EXPECT_EQ(entity(0).brushes[1].planes[4].texture, "WATER");
     EXPECT_EQ(entity(0).brushes[1].planes[5].texture, "SKY1");
+}
+
+TEST_F(DialogsTest, TextureDialogOnValveFacesChangesOnlyTheirName) {
+    // A Valve cube written as the editor writes it, with turned axes and numbers that are not whole, and a
+    // classic face with fractional offsets: after the dialog the saved text differs only in the names.
+    const std::string lines[] = {
+        "  ( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) W [ 0 0.6 -0.8 -105.545 ] [ 0 -0.8 -0.6 0.25 ] -12.5 0.333333 -1\n",
+        "  ( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) W [ 0 1 0 16 ] [ 0 0 -1 32 ] 0 1 1\n",
+        "  ( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) W [ 1 0 0 -0 ] [ 0 0 -1 1e-07 ] 90 2 0.5\n",
+        "  ( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) W [ 1 0 0 0 ] [ 0 0 -1 0 ] 0 1 1\n",
+        "  ( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) W 31.9979 -0.5 -180.5 1 -1\n",
+        "  ( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) W [ 0.7071067811865476 0.7071067811865475 0 3.5 ] "
+        "[ 0.7071067811865475 -0.7071067811865476 0 -7.25 ] 45 1 1\n",
+    };
+    const auto mapWith = [&](const std::string& name) {
+        std::string text = "{\n \"mapversion\" \"220\"\n \"classname\" \"worldspawn\"\n {\n";
+        for (std::string line : lines) text += line.replace(line.find(" W "), 3, " " + name + " ");
+        return text + " }\n}\n";
+    };
+    open(mapWith("W"));
+    ASSERT_EQ(formatMapText(editor.document), mapWith("W"));
+    select(KindBrush, 0, 0);
+    platform.dialogAnswers.push_back(ok({{IDC_TEXTURE, "SKY1"}}));
+    textureDialog(editor.document, -1);
+    ASSERT_EQ(platform.dialogsShown.size(), 1u);
+    EXPECT_EQ(formatMapText(editor.document), mapWith("SKY1"));
 }
 
 }  // namespace

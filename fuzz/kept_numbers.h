@@ -1,0 +1,39 @@
+#pragma once
+
+// Whether a face read back from a saved text holds the very numbers read the first time wherever the writer
+// promises them exactly: every number of a Valve face, the points of every face of a Valve map, and the
+// offsets and rotation of a classic face.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "document/document.h"
+
+namespace zd::fuzz {
+
+// The same double, bit for bit; a NaN only needs to stay a NaN of the same sign, since its payload is not
+// written.
+inline bool sameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+inline bool sameNumbers(const Vec3& a, const Vec3& b) {
+    return sameNumber(a.x, b.x) && sameNumber(a.y, b.y) && sameNumber(a.z, b.z);
+}
+
+inline bool keptExactly(const Plane& read, const Plane& back, bool valveMap) {
+    const bool valve = read.form == FormValve;
+    bool kept = read.form == back.form && sameNumber(read.xOffset.real(), back.xOffset.real()) &&
+                sameNumber(read.yOffset.real(), back.yOffset.real()) &&
+                sameNumber(read.rotation.real(), back.rotation.real());
+    if (valve)
+        kept = kept && sameNumbers(read.uAxis, back.uAxis) && sameNumbers(read.vAxis, back.vAxis) &&
+               sameNumber(read.xScale, back.xScale) && sameNumber(read.yScale, back.yScale);
+    if (valve || valveMap)
+        for (int i = 0; i < 3; ++i) kept = kept && sameNumbers(read.points[i], back.points[i]);
+    return kept;
+}
+
+}  // namespace zd::fuzz

@@ -52,6 +52,28 @@ private:
     bool bounded_;
 };
 
+// View 0 of the document painted into a 640 x 480 image through dc, bounded or not; the lines and the frames
+// handed to the device are counted.
+struct Painted {
+    QImage image;
+    long lines = 0;
+    long frames = 0;
+};
+
+Painted paintScene(const zd::MapDocument& document, zd::DrawContext& dc, bool bounded) {
+    Painted painted{QImage(640, 480, QImage::Format_RGB32)};
+    painted.image.fill(qRgb(0, 0, 0));
+    {
+        zd::QImageDevice device(&painted.image);
+        ForwardingDevice forwarding(device, bounded);
+        zd::beginDrawing(dc, &forwarding);
+        zd::drawScene(document, 0);
+        painted.lines = forwarding.lines;
+        painted.frames = forwarding.polylines;
+    }
+    return painted;
+}
+
 // Boxes around the lights and the player start, so entity boxes are culled too.
 void configureEntityBoxes() {
     zd::resetConfiguration();
@@ -140,14 +162,9 @@ void SceneCullingTest::culledPictureIsTheUnculledOne() {
     view.perspectiveBase = 1.001;
 
     auto paint = [&](bool bounded, long& lines) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 0));
-        zd::QImageDevice device(&image);
-        ForwardingDevice forwarding(device, bounded);
-        zd::beginDrawing(dc, &forwarding);
-        zd::drawScene(document, 0);
-        lines = forwarding.lines;
-        return image;
+        Painted painted = paintScene(document, dc, bounded);
+        lines = painted.lines;
+        return painted.image;
     };
 
     long linesDrawn = 0, linesLeftOut = 0;
@@ -206,14 +223,9 @@ void SceneCullingTest::brushCrossingEachSideOfTheSurface() {
     view.orientation = 3;
     view.scale = 1.0;
     auto paint = [&](bool bounded, long& lines) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 0));
-        zd::QImageDevice device(&image);
-        ForwardingDevice forwarding(device, bounded);
-        zd::beginDrawing(dc, &forwarding);
-        zd::drawScene(document, 0);
-        lines = forwarding.lines;
-        return image;
+        Painted painted = paintScene(document, dc, bounded);
+        lines = painted.lines;
+        return painted.image;
     };
 
     for (int32_t projection : {1, 3}) {
@@ -266,14 +278,9 @@ void SceneCullingTest::entityCrossingEachSideOfTheSurface() {
     view.orientation = 3;
     view.scale = 1.0;
     auto paint = [&](bool bounded, long& figures) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 0));
-        zd::QImageDevice device(&image);
-        ForwardingDevice forwarding(device, bounded);
-        zd::beginDrawing(dc, &forwarding);
-        zd::drawScene(document, 0);
-        figures = forwarding.lines + forwarding.polylines;
-        return image;
+        Painted painted = paintScene(document, dc, bounded);
+        figures = painted.lines + painted.frames;
+        return painted.image;
     };
 
     for (bool selected : {false, true}) {
@@ -336,14 +343,9 @@ void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     view.scale = 1.0;
     view.eye = zd::Vec3{5000, -192, 1000};  // the brush lies 5000 units left of the surface
     auto paint = [&](bool bounded, long& lines) {
-        QImage image(640, 480, QImage::Format_RGB32);
-        image.fill(qRgb(0, 0, 0));
-        zd::QImageDevice device(&image);
-        ForwardingDevice forwarding(device, bounded);
-        zd::beginDrawing(dc, &forwarding);
-        zd::drawScene(document, 0);
-        lines = forwarding.lines;
-        return image;
+        Painted painted = paintScene(document, dc, bounded);
+        lines = painted.lines;
+        return painted.image;
     };
     long all = 0, culled = 0;
     const QImage withoutNaN = paint(false, all);

@@ -1,7 +1,8 @@
 // Repaints into the window's 1280 x 1024 QImage surface through the Qt drawing device, each next to a floor
 // timed in the same rounds:
 // - the whole largest map in view, in each projection, against one QPainter::drawLines call with the same
-//   segments (also shown: our own line loop over those segments alone, loop_ms);
+//   segments (also shown: our own line loop over those segments alone, loop_ms; reading every edge,
+//   read_edges_ms; and projecting both ends of every edge, project_ms);
 // - the editor's start view, against the same drawLines floor;
 // - the start view on the map copied 4 x 4 times, against the start view on the map itself: what the repaint
 //   costs should follow what is on screen, not the size of the map (the copies laid toward +x and +y, and
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLine>
 #include <QMainWindow>
@@ -40,6 +42,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "view/pens.h"
+#include "view/projection.h"
 #include "view/scene_render.h"
 
 namespace {
@@ -124,6 +127,30 @@ void lineLoopOnly(QImage& surface, const std::vector<QLine>& segments) {
                        [&](int32_t x, int32_t y) { pixels[y * row + x] = 0xFFC8C8C8u; });
 }
 
+// Reads both ends of every edge of every brush, as a paint of the whole map must.
+void readEveryEdge(const zd::MapDocument& document) {
+    double sum = 0;
+    for (const zd::Entity& entity : document.entities)
+        for (const zd::Brush& brush : entity.brushes)
+            for (const zd::Edge& edge : brush.edges) sum += edge.start.x + edge.end.y;
+    benchmark::DoNotOptimize(sum);
+}
+
+// Projects both ends of every edge of every brush into the view's screen plane.
+void projectEveryEdge(const zd::MapDocument& document, const zd::View& view) {
+    zd::ViewProjector projector(view);
+    double sum = 0;
+    for (const zd::Entity& entity : document.entities)
+        for (const zd::Brush& brush : entity.brushes)
+            for (const zd::Edge& edge : brush.edges) {
+                double ax = 0, ay = 0, bx = 0, by = 0;
+                projector.project(projector.toViewAxes(edge.start), ax, ay);
+                projector.project(projector.toViewAxes(edge.end), bx, by);
+                sum += ax + ay + bx + by;
+            }
+    benchmark::DoNotOptimize(sum);
+}
+
 bool mapMissing(benchmark::State& state) {
     if (!zd::bench::largestMapText().empty()) return false;
     state.SkipWithError("e3m4.map not found in ../shared/maps");
@@ -143,6 +170,9 @@ void BM_RepaintWholeMap(benchmark::State& state) {
         rounds.figure([&] { scene.repaint(); });
         rounds.floor([&] { drawLinesFloor(floorSurface, segments); });
         rounds.reference("loop", [&] { lineLoopOnly(floorSurface, segments); });
+        // What no paint of the whole map can avoid: reading every edge, and projecting both its ends.
+        rounds.reference("read_edges", [&] { readEveryEdge(scene.document); });
+        rounds.reference("project", [&] { projectEveryEdge(scene.document, scene.view()); });
     }
     rounds.report(state);
     state.counters["segments"] = static_cast<double>(segments.size());
@@ -323,6 +353,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The editor reads zd.cfg from the folder it starts in. Every row starts in the repository's, so the
+    // entity boxes it names are drawn wherever the benchmark is run from.
+    QDir::setCurrent(QStringLiteral(ZD_SOURCE_DIR));
+    zd::readConfigFile(zd::kConfigFileName);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -64,6 +64,8 @@ inline std::string derivedDump(const MapDocument& document) {
                                   int64_t{brush.broken}})
                 dumpInt(out, value);
             dumpVec(out, brush.mins);
+            dumpVec(out, brush.centerMins);
+            dumpVec(out, brush.centerMaxs);
             for (const Vec3& vertex : brush.vertices) dumpVec(out, vertex);
             for (const Edge& edge : brush.edges) {
                 dumpVec(out, edge.start);

@@ -101,6 +101,10 @@ struct Brush {
     int32_t edgeCount = 0;
     Vec3 mins;
     int32_t broken = 0;
+    // Derived by rebuildBrush and kept by a brush move: the box around every face's centre, so that a face
+    // pick can pass by a brush whose faces are all too far off without reading them.
+    Vec3 centerMins;
+    Vec3 centerMaxs;
 };
 
 // The corners of a face's polygon, read from its brush's vertex table; empty when the plane's corners do not

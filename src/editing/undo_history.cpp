@@ -55,7 +55,7 @@ bool samePlane(const Plane& a, const Plane& b) {
 enum class BrushDifference { None, AnchorsOnly, Contents };
 
 BrushDifference compareBrushes(const Brush& a, const Brush& b) {
-    if (!sameBits(a.mins, b.mins) || a.planeCount != b.planeCount || a.planes.size() != b.planes.size() ||
+    if (!sameBits(a.mins, b.mins) || !sameBits(a.centerMins, b.centerMins) || !sameBits(a.centerMaxs, b.centerMaxs) || a.planeCount != b.planeCount || a.planes.size() != b.planes.size() ||
         a.vertexCount != b.vertexCount || a.edgeCount != b.edgeCount || a.broken != b.broken)
         return BrushDifference::Contents;
     bool anchors = false;

@@ -353,6 +353,25 @@ void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brus
     brush.vertexCount = static_cast<int32_t>(vertices.size());
 }
 
+void computeCenterBounds(Brush& brush) {
+    if (brush.planes.empty()) {
+        brush.centerMins = brush.centerMaxs = Vec3{};
+        return;
+    }
+    Vec3 low = brush.planes[0].center;
+    Vec3 high = low;
+    // A NaN centre makes the box NaN, which a pick never passes by.
+    for (const Plane& plane : brush.planes) {
+        const Vec3 c = plane.center;
+        low = Vec3{c.x < low.x || std::isnan(c.x) ? c.x : low.x, c.y < low.y || std::isnan(c.y) ? c.y : low.y,
+                   c.z < low.z || std::isnan(c.z) ? c.z : low.z};
+        high = Vec3{c.x > high.x || std::isnan(c.x) ? c.x : high.x, c.y > high.y || std::isnan(c.y) ? c.y : high.y,
+                    c.z > high.z || std::isnan(c.z) ? c.z : high.z};
+    }
+    brush.centerMins = low;
+    brush.centerMaxs = high;
+}
+
 void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
     Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
     Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
@@ -407,6 +426,7 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     brush.mins = Vec3{static_cast<double>(truncToInt32(brush.mins.x)),
                       static_cast<double>(truncToInt32(brush.mins.y)),
                       static_cast<double>(truncToInt32(brush.mins.z))};
+    computeCenterBounds(brush);
 }
 
 }  // namespace zd

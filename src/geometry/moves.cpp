@@ -66,6 +66,7 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
         edge.end = translated(edge.end, from, to);
     }
     brush.mins = to;
+    computeCenterBounds(brush);
     refreshEntity(document, entityIndex);
 }
 

@@ -1,5 +1,6 @@
 #include "selection/picking.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/numeric.h"
@@ -53,6 +54,38 @@ struct Search {
         const Vec3 point = toView(handle, view);
         if (!projector.project(point, sx, sy)) return false;
         return weigh(sx, sy, point.z, shifted, winsTies);
+    }
+
+    // True when no point of the box (map axes) can win or tie, so its points need not be offered. A visible
+    // point's screen x depends on its view-axis x and depth alone, and monotonically on each in every
+    // projection, as the rounded arithmetic that computes it is; so over a box wholly in front of the eye it
+    // lies between the values at the box's corners, and truncation keeps that order (y likewise). The nearest
+    // those pixels, widened by one, come to the mouse then bounds every point's distance from below. False
+    // whenever a corner is hidden or not a number: such a box is searched point by point.
+    bool passesBy(Vec3 low, Vec3 high) {
+        if (!found()) return false;
+        const Vec3 a = projector.toViewAxes(low);
+        const Vec3 b = projector.toViewAxes(high);
+        double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+        for (const double w : {a.z, b.z}) {
+            for (const Vec3& corner : {Vec3{a.x, a.y, w}, Vec3{b.x, b.y, w}}) {
+                double sx = 0.0;
+                double sy = 0.0;
+                if (!projector.project(corner, sx, sy) || std::isnan(sx) || std::isnan(sy)) return false;
+                minX = std::min(minX, sx);
+                maxX = std::max(maxX, sx);
+                minY = std::min(minY, sy);
+                maxY = std::max(maxY, sy);
+            }
+        }
+        const auto gap = [](int64_t mouse, double low, double high) {
+            const int64_t from = int64_t{truncToInt32(low)} - 1;
+            const int64_t to = int64_t{truncToInt32(high)} + 1;
+            return static_cast<double>(mouse < from ? from - mouse : mouse > to ? mouse - to : 0);
+        };
+        const double dx = gap(mx, minX, maxX);
+        const double dy = gap(my, minY, maxY);
+        return dx * dx + dy * dy > reach;
     }
 
 private:
@@ -190,6 +223,9 @@ SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t m
         const Entity& entity = document.entities[e];
         for (int32_t b = 0; b < entity.brushCount; ++b) {
             const Brush& brush = entity.brushes[b];
+            // A face of the focus brush wins a tie at the best distance, never a farther one, so its brush is
+            // passed by on the same terms.
+            if (search.passesBy(brush.centerMins, brush.centerMaxs)) continue;
             const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
             for (int32_t p = 0; p < brush.planeCount; ++p) {
                 if (search.offerAt(brush.planes[p].center, false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "document/map_reader.h"
+#include "geometry/moves.h"
 #include "test_maps.h"
 
 namespace {
@@ -534,6 +535,37 @@ TEST(BrushRebuild, EdgesOfTheLargestRealMapFollowThePlainRule) {
             edges += brush.edges.size();
         }
     EXPECT_GT(edges, 30000u);
+}
+
+// The box a face pick passes brushes by: exactly the bounds of the face centres, after a read and after every
+// brush is moved.
+TEST(BrushRebuild, CenterBoundsAreTheBoxOfTheFaceCentresAfterReadsAndMoves) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(zd::test::mapPath("E1M1-edited-ents.map"), document).ok);
+    const auto expectTightBox = [](const Brush& brush, const char* when) {
+        ASSERT_FALSE(brush.planes.empty()) << when;
+        Vec3 low = brush.planes[0].center;
+        Vec3 high = low;
+        for (const Plane& plane : brush.planes) {
+            const Vec3 c = plane.center;
+            low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+            high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+        }
+        EXPECT_TRUE(sameBits(brush.centerMins, low) && sameBits(brush.centerMaxs, high)) << when;
+    };
+    for (int32_t e = 0; e < document.entityCount; ++e)
+        for (int32_t b = 0; b < document.entities[e].brushCount; ++b) {
+            expectTightBox(document.entities[e].brushes[b], "read");
+            const Vec3 mins = document.entities[e].brushes[b].mins;
+            moveBrushTo(document, e, b, mins.x + 16, mins.y - 8, mins.z + 4);
+            expectTightBox(document.entities[e].brushes[b], "moved");
+        }
+    // A brush without faces has an empty box at the origin.
+    MapDocument empty = documentWithBrush({});
+    rebuildBrush(empty, 0, 0);
+    EXPECT_EQ(brushOf(empty).centerMins, (Vec3{0, 0, 0}));
+    EXPECT_EQ(brushOf(empty).centerMaxs, (Vec3{0, 0, 0}));
 }
 
 TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {

@@ -367,8 +367,9 @@ Hit plainPickEntityOrBrush(const MapDocument& document, const View& view, int32_
     return hit;
 }
 
-// A real map seen whole in every projection and direction, at a scale where many handles share a pixel: the
-// picks choose what the plain rule chooses, ties included, with and without a focus brush.
+// A real map seen whole in every projection and direction, at a scale where many handles share a pixel, and
+// from an eye inside it, which hides part of many brushes: the picks choose what the plain rule chooses, ties
+// included, with and without a focus brush.
 TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
     ZD_REQUIRE_MAP("E1M1-edited-ents.map");
     MapDocument document;
@@ -384,14 +385,15 @@ TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
     const Vec3 centre{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
     const int32_t focusBrush = document.entities[0].brushCount / 2;
     int32_t ties = 0;
+    for (const bool inside : {false, true})
     for (int32_t projection = 1; projection <= 4; ++projection)
         for (int32_t orientation = 1; orientation <= 6; ++orientation) {
             View view = viewAt(projection, orientation, projection <= 2 ? 0.2 : 1.0);
-            // The eye stands over the map's centre, in front of all of it.
+            // The eye stands over the map's centre, in front of all of it, or at the centre itself.
             const Vec3 c = toView(centre, view);
             double front = -1e30;
             for (const Vec3& corner : {low, high}) front = std::max(front, std::abs(toView(corner - centre, view).z));
-            view.eye = toMap(Vec3{c.x, c.y, c.z + front + 1500}, view);
+            view.eye = toMap(Vec3{c.x, c.y, inside ? c.z : c.z + front + 1500}, view);
             // A grid over the window, and the pixels of the focus brush's faces, where ties are likely.
             std::vector<std::pair<int32_t, int32_t>> mice;
             for (int32_t mx = -600; mx <= 600; mx += 300)
@@ -402,8 +404,8 @@ TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
                     mice.push_back({truncToInt32(screen.x), truncToInt32(screen.y)});
             }
             for (const auto& [mx, my] : mice) {
-                SCOPED_TRACE(testing::Message() << "projection " << projection << ", orientation " << orientation
-                                                << ", mouse " << mx << " " << my);
+                SCOPED_TRACE(testing::Message() << (inside ? "eye inside, " : "") << "projection " << projection
+                                                << ", orientation " << orientation << ", mouse " << mx << " " << my);
                 setSelection(document, {});
                 const Hit plain = plainPickPlane(document, view, mx, my, -1, -1);
                 EXPECT_EQ(hitOf(pickPlane(document, view, mx, my)), plain);

@@ -89,12 +89,13 @@ std::size_t realItemLength(std::string_view s) {
     return n;
 }
 
-// The plain decimals a map is made of ("-128", "0.5", "1234.125"): digits with at most one point, no
-// exponent. When all its digits, read as one whole number, stay below 2^53 and it has at most 22 digits after
-// the point, that whole number and the power of ten are both exact doubles, so their quotient, rounded once,
-// is the value of the text correctly rounded: the very value the general conversion gives. Anything else
-// (an exponent, more digits, a hexadecimal number, an infinity, a NaN, no digit at all) returns false with
-// nothing taken, and goes the general way.
+// The plain decimals a map is made of ("-128", "0.5", "1234.125", "-2.22045e-16"): digits with at most one
+// point, and perhaps an exponent. When all its digits, read as one whole number, stay below 2^53 and the
+// power of ten it is scaled by (the exponent less the digits after the point) lies within 22 either way, that
+// whole number and that power are both exact doubles, so their product or quotient, rounded once, is the
+// value of the text correctly rounded: the very value the general conversion gives. Anything else (more
+// digits, a larger power, an exponent mark without digits, a hexadecimal number, an infinity, a NaN, no digit
+// at all) returns false with nothing taken, and goes the general way.
 bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
     static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -112,10 +113,23 @@ bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
     if (i < size && text[i] == '.')
         for (++i; i < size && isDigit(text[i]); ++i, ++count, ++fraction)
             if (count < kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (count == 0 || count > kMostDigits || digits >= kExactLimit || fraction > 22) return false;
-    if (i < size && (text[i] == 'e' || text[i] == 'E')) return false;
+    if (count == 0 || count > kMostDigits || digits >= kExactLimit) return false;
+    int power = -fraction;
+    if (i < size && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t e = i + 1;
+        const bool negative = e < size && text[e] == '-';
+        if (e < size && (text[e] == '+' || text[e] == '-')) ++e;
+        int exponent = 0;
+        int exponentDigits = 0;
+        for (; e < size && isDigit(text[e]); ++e, ++exponentDigits)
+            if (exponentDigits < 4) exponent = exponent * 10 + (text[e] - '0');
+        if (exponentDigits == 0 || exponentDigits > 4) return false;
+        power += negative ? -exponent : exponent;
+        i = e;
+    }
+    if (power < -22 || power > 22) return false;
     const double whole = static_cast<double>(digits);
-    magnitude = fraction == 0 ? whole : whole / kPowersOfTen[fraction];
+    magnitude = power == 0 ? whole : power > 0 ? whole * kPowersOfTen[power] : whole / kPowersOfTen[-power];
     pos = i;
     return true;
 }

@@ -97,7 +97,7 @@ TEST(NumberScan, DecimalsReadBitForBitAsTheCLibraryReadsThem) {
     for (const char* text : {"0", "-0", "-0.0", "0.1", "0.3", "-128", "1234.125", "9007199254740991",
                              "9007199254740992", "9007199254740993", "9007199254740993.0", "900719925474099.3",
                              "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000001",
-                             "123456789012345678", "4503599627370496.5", "4503599627370497.5", "1e22", "5.e-3",
+                             "123456789012345678", "4503599627370496.5", "4503599627370497.5", "1e22", "5.e-3", "-2.22045e-16", "9007199254740991e22", "9007199254740993e-22", "1e23", "1e-23", "12e-24",
                              "00000000000000000000000001.5", "1.50000000000000000000000000"})
         expectReadAsStrtodReads(text);
 
@@ -114,6 +114,25 @@ TEST(NumberScan, DecimalsReadBitForBitAsTheCLibraryReadsThem) {
         for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
         if (whole == 0 && fraction == 0) text += '7';
         text += after[random() % std::size(after)];
+        expectReadAsStrtodReads(text);
+        if (HasFailure()) return;
+    }
+
+    // Random decimals with an exponent that puts the power of ten they are scaled by on either side of 22,
+    // and exponents of many digits.
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 18);
+        const int fraction = static_cast<int>(random() % 18);
+        for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+        if (fraction > 0 || random() % 2 == 0) text += '.';
+        for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+        if (whole == 0 && fraction == 0) text += '3';
+        text += random() % 2 == 0 ? 'e' : 'E';
+        const int sign = static_cast<int>(random() % 3);
+        if (sign > 0) text += sign == 1 ? '-' : '+';
+        const int exponent = static_cast<int>(random() % 48);
+        text += random() % 50 == 0 ? "000" + std::to_string(exponent) : std::to_string(exponent);
         expectReadAsStrtodReads(text);
         if (HasFailure()) return;
     }

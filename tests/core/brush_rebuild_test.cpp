@@ -14,6 +14,7 @@
 
 #include "document/map_reader.h"
 #include "geometry/moves.h"
+#include "geometry/plane_equation.h"
 #include "test_maps.h"
 
 namespace {
@@ -566,6 +567,38 @@ TEST(BrushRebuild, CenterBoundsAreTheBoxOfTheFaceCentresAfterReadsAndMoves) {
     rebuildBrush(empty, 0, 0);
     EXPECT_EQ(brushOf(empty).centerMins, (Vec3{0, 0, 0}));
     EXPECT_EQ(brushOf(empty).centerMaxs, (Vec3{0, 0, 0}));
+}
+
+// One face step puts the face's new corners where its old ones were in the vertex table, whatever their
+// count, and the faces after it keep their own corners.
+TEST(BrushRebuild, OneFaceStepReplacesThatFacesCornersInTheVertexTable) {
+    std::vector<Plane> planes = cube();
+    // Cuts off the corner at the origin, so the x = 0 face has five corners.
+    planes.push_back(planeThrough({0, 0, 16}, {16, 0, 0}, {0, 16, 0}));
+    MapDocument document = documentWithBrush(planes);
+    rebuildBrush(document, 0, 0);
+    Brush& brush = brushOf(document);
+    ASSERT_EQ(brush.planes[0].polygonCount, 5);
+    std::vector<std::vector<Vec3>> before;
+    for (const Plane& plane : brush.planes) before.push_back(cornersOf(brush, plane));
+
+    // Without the cut the face is the plain square again.
+    brush.planes[6].points[2] = brush.planes[6].points[0];
+    for (Plane& plane : brush.planes) computePlaneEquation(plane);
+    computeFacePolygon(document, 0, 0, 0);
+    EXPECT_EQ(brush.planes[0].polygonStart, 0);
+    EXPECT_EQ(cornersOf(brush, brush.planes[0]), (std::vector<Vec3>{{0, 0, 0}, {0, 0, 64}, {0, 64, 64}, {0, 64, 0}}));
+    for (std::size_t p = 1; p < brush.planes.size(); ++p) EXPECT_EQ(cornersOf(brush, brush.planes[p]), before[p]) << p;
+    EXPECT_EQ(brush.vertexCount, static_cast<int32_t>(brush.vertices.size()));
+    std::size_t corners = 0;
+    for (const Plane& plane : brush.planes) corners += static_cast<std::size_t>(plane.polygonCount);
+    EXPECT_EQ(brush.vertices.size(), corners) << "no corner is left over";
+
+    // A face whose corners lie outside the table gets new ones at its end.
+    brush.planes[3].polygonStart = 1000;
+    computeFacePolygon(document, 0, 0, 3);
+    EXPECT_EQ(brush.planes[3].polygonStart, static_cast<int32_t>(corners));
+    EXPECT_EQ(cornersOf(brush, brush.planes[3]), before[3]);
 }
 
 TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "number_floor.h"
 #include "paired_rounds.h"
 #include "document/map_reader.h"
 
@@ -57,23 +58,6 @@ std::string spherePlanesText() {
     return brushOf(lines);
 }
 
-double floorPass(const std::string& text) {
-    double sum = 0.0;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end) {
-        if ((*p >= '0' && *p <= '9') || *p == '-') {
-            char* next = nullptr;
-            sum += std::strtod(p, &next);
-            p = next > p ? next : p + 1;
-        } else {
-            sum += *p == '\n';
-            ++p;
-        }
-    }
-    return sum;
-}
-
 void readHostile(benchmark::State& state, const std::string& text) {
     zd::bench::PairedRounds rounds;
     for (auto _ : state) {
@@ -81,7 +65,7 @@ void readHostile(benchmark::State& state, const std::string& text) {
             zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
             benchmark::DoNotOptimize(document.entityCount);
         });
-        rounds.floor([&] { benchmark::DoNotOptimize(floorPass(text)); });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::strtodPass(text)); });
     }
     rounds.report(state);
     state.counters["bytes"] = static_cast<double>(text.size());

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "number_floor.h"
 #include "paired_rounds.h"
 #include "document/map_reader.h"
 #include "document/map_writer.h"
@@ -31,23 +32,6 @@ const std::string& mapText() {
     return text;
 }
 
-// Every number of the text through strtod: the least any reader of this map must do.
-double strtodFloor(const std::string& text) {
-    double sum = 0.0;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end) {
-        if ((*p >= '0' && *p <= '9') || *p == '-') {
-            char* next = nullptr;
-            sum += std::strtod(p, &next);
-            p = next > p ? next : p + 1;
-        } else {
-            ++p;
-        }
-    }
-    return sum;
-}
-
 void BM_ReadLargeMap(benchmark::State& state) {
     const std::string& text = mapText();
     if (text.empty()) {
@@ -60,7 +44,7 @@ void BM_ReadLargeMap(benchmark::State& state) {
             zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
             benchmark::DoNotOptimize(document.entityCount);
         });
-        rounds.floor([&] { benchmark::DoNotOptimize(strtodFloor(text)); });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::strtodPass(text)); });
     }
     rounds.report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "document/map_writer.h"
 #include "document/record_ops.h"
@@ -137,6 +138,23 @@ TEST_F(UndoCommandsTest, BackspaceWithoutAltAndViewKeysRecordNoStep) {
     key(VK_OEM_PLUS);
     EXPECT_TRUE(editor.history.steps.empty());
     EXPECT_FALSE(editor.history.commandOpen);
+    EXPECT_EQ(platform.beeps, 0);
+}
+
+// Ctrl with a letter already has meanings here: Ctrl+Z and Ctrl+Shift+Z choose a side as Z does, and undo
+// nothing.
+TEST_F(UndoCommandsTest, CtrlZIsTheZViewKeyAndNoUndo) {
+    openSmallMap();
+    changeAsACommand(movePlayerStart);
+    const std::string moved = documentDump(editor.document);
+    for (const auto& [shift, orientation] : {std::pair{false, 3}, std::pair{true, 6}}) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        editor.document.views[0].orientation = 1;
+        key('Z', true, shift);
+        EXPECT_EQ(editor.document.views[0].orientation, orientation);
+        EXPECT_EQ(editor.history.doneCount, 1);
+        EXPECT_EQ(dumpDifference(documentDump(editor.document), moved), "");
+    }
     EXPECT_EQ(platform.beeps, 0);
 }
 

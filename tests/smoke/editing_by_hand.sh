@@ -3,7 +3,7 @@
 # releasing the button leaves it where it is, Save As writes it; a click selects it, a Ctrl-drag moves it by a
 # known number of pixels, and Save writes the moved coordinates; a grid step typed into the G prompt is the
 # step of the Ctrl+arrow and Home keys; the undo and redo keys and Edit > Undo take those steps back one by one
-# and do them again.
+# and do them again; a texture named in the dialog the information bar opens is one more step to take back.
 # Arguments: the zandrel binary, the folder of real maps (unused here).
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
@@ -46,15 +46,16 @@ save_through_menu() {  # $1: the menu item's mnemonic, $2: the file name to type
   exit 1
 }
 
-cube() {  # the map of the world entity with the 64-unit cube whose minimum corner is ($1, $2, $3), as written
-  local x=$1 y=$2 z=$3 X=$(($1 + 64)) Y=$(($2 + 64)) Z=$(($3 + 64))
+cube() {  # the map of the world entity with the 64-unit cube whose minimum corner is ($1, $2, $3), as written,
+         # every face textured $4 (NOTEX when not given)
+  local x=$1 y=$2 z=$3 t=${4:-NOTEX} X=$(($1 + 64)) Y=$(($2 + 64)) Z=$(($3 + 64))
   printf '%s\n' '{' ' "classname" "worldspawn"' ' {' \
-    "  ( $x $y $z ) ( $x $Y $z ) ( $x $y $Z ) NOTEX 0 0 0 1 1" \
-    "  ( $X $y $z ) ( $X $y $Z ) ( $X $Y $z ) NOTEX 0 0 0 1 1" \
-    "  ( $x $y $z ) ( $x $y $Z ) ( $X $y $z ) NOTEX 0 0 0 1 1" \
-    "  ( $x $Y $z ) ( $X $Y $z ) ( $x $Y $Z ) NOTEX 0 0 0 1 1" \
-    "  ( $x $y $z ) ( $X $y $z ) ( $x $Y $z ) NOTEX 0 0 0 1 1" \
-    "  ( $x $y $Z ) ( $x $Y $Z ) ( $X $y $Z ) NOTEX 0 0 0 1 1" \
+    "  ( $x $y $z ) ( $x $Y $z ) ( $x $y $Z ) $t 0 0 0 1 1" \
+    "  ( $X $y $z ) ( $X $y $Z ) ( $X $Y $z ) $t 0 0 0 1 1" \
+    "  ( $x $y $z ) ( $x $y $Z ) ( $X $y $z ) $t 0 0 0 1 1" \
+    "  ( $x $Y $z ) ( $X $Y $z ) ( $x $Y $Z ) $t 0 0 0 1 1" \
+    "  ( $x $y $z ) ( $X $y $z ) ( $x $Y $z ) $t 0 0 0 1 1" \
+    "  ( $x $y $Z ) ( $x $Y $Z ) ( $X $y $Z ) $t 0 0 0 1 1" \
     ' }' '}'
 }
 
@@ -143,6 +144,35 @@ xdotool key alt+BackSpace
 sleep 0.3
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube before Ctrl+Right after a second Alt+Backspace"
+
+# A click on the information bar's "All:" line opens the texture dialog for the selected cube; the name typed
+# there is one step, which Alt+Backspace takes back once the dialog has closed.
+xdotool mousemove --window "$window" $((client_x + 150)) $((client_y + 42))
+sleep 0.2
+xdotool click 1
+dialog=""
+for _ in $(seq 50); do
+  dialog=$(xdotool search --name '^Select Texture$' 2>/dev/null | head -1 || true)
+  [[ -n "$dialog" ]] && break
+  sleep 0.1
+done
+[[ -n "$dialog" ]] || { echo "smoke: a click on the All line opened no Select Texture dialog"; exit 1; }
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 WATER1
+xdotool key Return
+for _ in $(seq 50); do
+  [[ -z "$(xdotool search --name '^Select Texture$' 2>/dev/null || true)" ]] && break
+  sleep 0.1
+done
+sleep 0.3
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 64 32 0 WATER1)" "the cube textured WATER1 through the dialog"
+xdotool key alt+BackSpace
+sleep 0.3
+save_through_menu s "" "$saved"
+expect_map "$saved" "$(cube 64 32 0)" "the cube's texture back after Alt+Backspace"
 
 close_editor
 echo "smoke: the editor ended with code 0"

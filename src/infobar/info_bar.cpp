@@ -49,6 +49,10 @@ bool paintedWarning(const char* first, bool multiple, DrawContext& context) {
     return true;
 }
 
+std::string scalesLine(const Plane& plane) {
+    return "Scales: " + formatReal(plane.xScale) + ", " + formatReal(plane.yScale);
+}
+
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
 void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p, DrawContext& context) {
     const Plane& plane = document.entities[e].brushes[b].planes[p];
@@ -58,10 +62,12 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 3, numbered("Plane #", p));
     text(context, 1, 1, "Texture: " + plane.texture);
     if (plane.form == FormValve) {
-        // A Valve face's offsets and rotation need not be whole; its axes take the free cell right of the
-        // texture line, in the last column, where a long line only runs on to the right.
+        // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next
+        // column, so its scales move down to the free cell below the rotation. Its axes take the free cell
+        // right of the texture line, in the last column, where a long line only runs on to the right.
         text(context, 1, 2, "Offsets: " + formatReal(plane.xOffset.real()) + ", " + formatReal(plane.yOffset.real()));
         text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
+        text(context, 3, 3, scalesLine(plane));
         const Vec3& u = plane.uAxis;
         const Vec3& v = plane.vAxis;
         text(context, 3, 1,
@@ -71,9 +77,9 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         offsets += ", ";
         appendInteger(offsets, plane.yOffset);
         text(context, 1, 2, offsets);
+        text(context, 2, 2, scalesLine(plane));
         text(context, 3, 2, numbered("Rotation: ", plane.rotation));
     }
-    text(context, 2, 2, "Scales: " + formatReal(plane.xScale) + ", " + formatReal(plane.yScale));
     const Vec3& n = plane.axisNormal;
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");
     text(context, 1, 4, "Center: " + point(plane.center, 6));

@@ -142,7 +142,9 @@ private slots:
         QVERIFY(textAt(faceBar, 136, 1));
         QVERIFY(!anyIn(faceBar, kText, 360, 20, 391, 36));
         QVERIFY(!textAt(faceBar, 264, 1));
-        for (int x : {136, 264, 392}) QVERIFY(textAt(faceBar, x, 2));
+        // Offsets and rotation on the next row, the scales below the rotation.
+        for (int x : {136, 392}) QVERIFY(textAt(faceBar, x, 2));
+        QVERIFY(textAt(faceBar, 392, 3));
     }
 };
 

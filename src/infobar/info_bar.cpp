@@ -63,11 +63,13 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 1, 1, "Texture: " + plane.texture);
     if (plane.form == FormValve) {
         // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next
-        // column, so its scales move down to the free cell below the rotation. Its axes take the free cell
-        // right of the texture line, in the last column, where a long line only runs on to the right.
+        // column, so its scales move down the last column to the bottom row, below the rotation: the normal's
+        // row stays clear to its end, since a slanted face's normal can run past the last column's start
+        // ("Normal: < -1.46602e+012 1 -2.66548e+011 >"). Its axes take the free cell right of the texture
+        // line, in the last column, where a long line only runs on to the right.
         text(context, 1, 2, "Offsets: " + formatReal(plane.xOffset.real()) + ", " + formatReal(plane.yOffset.real()));
         text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
-        text(context, 3, 3, scalesLine(plane));
+        text(context, 3, 4, scalesLine(plane));
         const Vec3& u = plane.uAxis;
         const Vec3& v = plane.vAxis;
         text(context, 3, 1,

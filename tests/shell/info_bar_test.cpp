@@ -173,7 +173,7 @@ TEST_F(InfoBarLinesTest, AValveFaceShowsItsOwnNumbersAndAxes) {
     ASSERT_EQ(editor.document.entities[0].brushes[0].planes[0].form, FormValve);
     const Texts valveLines = {{{136, 20}, "Texture: WALL"},
                               {{136, 36}, "Offsets: -105.545, 0.25"},
-                              {{392, 52}, "Scales: 0.333333, -1"},
+                              {{392, 68}, "Scales: 0.333333, -1"},
                               {{392, 36}, "Rotation: -12.5"},
                               {{392, 20}, "Axes: < 0 0.6 -0.8 >, < 0 -0.8 -0.6 >"}};
     for (int32_t kind : {KindPlane, KindPoint}) {
@@ -184,8 +184,11 @@ TEST_F(InfoBarLinesTest, AValveFaceShowsItsOwnNumbersAndAxes) {
         // The other lines stay where a classic face has them.
         EXPECT_EQ(texts.at({8, 52}), "Plane #0");
         EXPECT_EQ(texts.at({136, 52}), "Normal: < -1 0 0 >");
-        // Nothing stands right of the offsets, which a fraction makes longer than one column.
+        // Nothing stands right of the offsets, which a fraction makes longer than one column, nor right of
+        // the normal, which a slanted face makes longer than two.
         EXPECT_EQ(texts.count({264, 36}), 0u) << "kind " << kind;
+        EXPECT_EQ(texts.count({264, 52}), 0u) << "kind " << kind;
+        EXPECT_EQ(texts.count({392, 52}), 0u) << "kind " << kind;
     }
     // A classic face shows no axes, and its offsets and rotation as the whole numbers every operation uses.
     clearSelection(editor.document);

@@ -67,6 +67,16 @@ void QImageDevice::end() {
     pixels_ = nullptr;
 }
 
+QFont QImageDevice::textFont() {
+    // Text as the platform draws it, in whole pixels of the text colour: an 11-pixel sans (DejaVu Sans where
+    // it is installed), so a line with the emboss's one-pixel shadows stays inside its 16-pixel row.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(kTextPixelSize);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 // Most paints are lines only, so the painter (and its font) is opened on the first ellipse or text.
 bool QImageDevice::openPainter() {
     if (painter_.isActive()) return true;
@@ -76,13 +86,7 @@ bool QImageDevice::openPainter() {
     painter_.setBrush(Qt::NoBrush);
     painter_.setBackgroundMode(Qt::TransparentMode);
     painterHasLinePen_ = false;
-    // Text as the platform draws it, in whole pixels of the text colour: an 11-pixel sans (DejaVu Sans where
-    // it is installed), so a line with the emboss's one-pixel shadows stays inside its 16-pixel row.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(kTextPixelSize);
-    font.setStyleStrategy(QFont::NoAntialias);
-    painter_.setFont(font);
+    painter_.setFont(textFont());
     textAscent_ = painter_.fontMetrics().ascent();
     return true;
 }

@@ -6,6 +6,7 @@
 // go through a QPainter opened on the first of them and kept open until end, ellipses staying inside their box.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -21,6 +22,8 @@ namespace zd {
 class QImageDevice : public DrawingDevice {
 public:
     static constexpr int kTextPixelSize = 11;
+    // The font every textOut draws in, so that a caller can measure a text as it will be drawn.
+    static QFont textFont();
 
     QImageDevice() = default;
     // Begins painting on the image at once; the destructor ends it.

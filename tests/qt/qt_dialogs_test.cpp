@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <map>
 
 #include "document/record_ops.h"
 #include "infobar/dialogs.h"
@@ -34,6 +35,34 @@ BOOL recordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         for (const char* name : {kKeyEditDialog, kTextureDialog, kGenericEditDialog})
             if (GetDlgItem(dialog, findDialogTemplate(name)->controls[0].id) != 0) shown = findDialogTemplate(name);
         GetDlgItemText(dialog, shown->controls[0].id, typedOnOk);
+        EndDialog(dialog, 1);
+    }
+    if (wParam == IDCANCEL) EndDialog(dialog, 0);
+    return TRUE;
+}
+
+// A text longer than a line edit's default limit of 32 767 characters, in which a cut anywhere shows.
+std::string longText(std::size_t length, char first) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(first + static_cast<char>(i % 23));
+    return text;
+}
+
+const DialogTemplate* shownTemplate = nullptr;
+std::map<int32_t, std::string> readOnOk;
+std::map<int32_t, int32_t> lengthsOnOk;
+
+// Puts a 40 000-character text into every edit of the template shown, and on OK reads every edit back.
+BOOL longTextDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        for (const DialogControl& item : shownTemplate->controls)
+            if (item.kind == ControlKind::Edit) SetDlgItemText(dialog, item.id, longText(40000, 'A'));
+        return TRUE;
+    }
+    if (message != WM_COMMAND) return FALSE;
+    if (wParam == IDOK) {
+        for (const DialogControl& item : shownTemplate->controls)
+            if (item.kind == ControlKind::Edit) lengthsOnOk[item.id] = GetDlgItemText(dialog, item.id, readOnOk[item.id]);
         EndDialog(dialog, 1);
     }
     if (wParam == IDCANCEL) EndDialog(dialog, 0);
@@ -68,6 +97,8 @@ private slots:
     void init() {
         procMessages.clear();
         typedOnOk.clear();
+        readOnOk.clear();
+        lengthsOnOk.clear();
         platform = std::make_unique<QtPlatform>();
         installPlatform(platform.get());
         resetEditorState();
@@ -181,6 +212,70 @@ private slots:
         keyEditDialog(editor.document, "message");
         QVERIFY(refused);
         QCOMPARE(editor.document.entities[0].keyValues[pair].value, longValue);
+    }
+
+    // Every edit of every dialog holds a 40 000-character text whole: as set, lengthened by typing at its
+    // end, and as read back on OK.
+    void longTextsPassThroughEachDialogWhole_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {kKeyEditDialog, kTextureDialog, kGenericEditDialog}) QTest::newRow(name) << QString(name);
+    }
+    void longTextsPassThroughEachDialogWhole() {
+        QFETCH(QString, name);
+        shownTemplate = findDialogTemplate(name.toStdString());
+        const int32_t typedInto = shownTemplate->controls[0].id;
+        // What the fields show is compared once the dialog has ended, so that a failure cannot leave it open.
+        std::map<int32_t, std::string> shown;
+        bool focused = false;
+        whenOpen([&](QDialog* dialog) {
+            for (const DialogControl& item : shownTemplate->controls)
+                if (item.kind == ControlKind::Edit)
+                    shown[item.id] = qobject_cast<QLineEdit*>(controlOf(dialog, item.id))->text().toStdString();
+            focused = QApplication::focusWidget() == controlOf(dialog, typedInto);
+            QTest::keyClick(controlOf(dialog, typedInto), Qt::Key_End);
+            QTest::keyClicks(controlOf(dialog, typedInto), "yz");
+            QTest::keyClick(controlOf(dialog, typedInto), Qt::Key_Return);
+        });
+        QCOMPARE(platform->DialogBox(0, name.toStdString(), 0, longTextDialogProc), 1);
+        QVERIFY(focused);
+        for (const DialogControl& item : shownTemplate->controls) {
+            if (item.kind != ControlKind::Edit) continue;
+            QCOMPARE(shown.at(item.id), longText(40000, 'A'));
+            const std::string expected = longText(40000, 'A') + (item.id == typedInto ? "yz" : "");
+            QCOMPARE(readOnOk.at(item.id), expected);
+            QCOMPARE(lengthsOnOk.at(item.id), static_cast<int32_t>(expected.size()));
+        }
+    }
+
+    // The pair editor stores a long value whole in the document: one pasted over the selected value, and one
+    // answered OK unedited, which keeps every byte it was read with, whether or not it is UTF-8.
+    void pairEditorStoresLongValuesWhole() {
+        editor.document = newDocument();
+        const int32_t pair = addKeyValue(editor.document, 0);
+        editor.document.entities[0].keyValues[pair] = {"message", longText(40000, 'a')};
+        editor.document.selection.push_back({KindEntity, 0, 0, 0, 0, {}});
+        editor.document.selectionCount = 1;
+        const std::string pasted = longText(50000, 'A');
+        qsizetype selected = 0;
+        whenOpen([&](QDialog* dialog) {
+            auto* value = qobject_cast<QLineEdit*>(controlOf(dialog, IDC_VALUE));
+            selected = value->selectedText().size();
+            value->insert(QString::fromStdString(pasted));
+            QTest::keyClick(value, Qt::Key_Return);
+        });
+        keyEditDialog(editor.document, "message");
+        QCOMPARE(selected, qsizetype{40000});
+        QCOMPARE(editor.document.entities[0].keyValues[pair].value, pasted);
+
+        const std::string highBytes = "\x8D\xE9 gold text \xFF";
+        for (const std::string& kept : {longText(40000, 'a'), "Z\xC3\xBCrich " + longText(40000, 'a'), highBytes,
+                                        highBytes + longText(40000, 'a')}) {
+            editor.document.entities[0].keyValues[pair].value = kept;
+            whenOpen([](QDialog* dialog) { QTest::keyClick(controlOf(dialog, IDC_VALUE), Qt::Key_Return); });
+            keyEditDialog(editor.document, "message");
+            QCOMPARE(editor.document.entities[0].keyValues[pair].key, std::string("message"));
+            QVERIFY2(editor.document.entities[0].keyValues[pair].value == kept, kept.substr(0, 24).c_str());
+        }
     }
 
     void promptSetsItsCaptionAndReadsTheNumber() {

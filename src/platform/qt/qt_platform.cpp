@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractFileIconProvider>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
@@ -21,7 +22,9 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/qt/qimage_device.h"
@@ -665,6 +668,9 @@ int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND o
             case ControlKind::Edit: {
                 auto* edit = new QLineEdit(dialog);
                 edit->setFrame((item.style & WS_BORDER) != 0);
+                // A line edit cuts what is set, typed or pasted to 32 767 characters unless told otherwise, and
+                // a key or value read from a map may be longer.
+                edit->setMaxLength(std::numeric_limits<int>::max());
                 widget = edit;
                 break;
             }
@@ -741,9 +747,18 @@ HWND QtPlatform::GetDlgItem(HWND dialog, int32_t id) {
 }
 
 namespace {
-bool setControlText(QWidget* widget, const QString& text) {
+// An edit keeps the bytes it was last given beside the text it showed for them: bytes that are not UTF-8 (a
+// map's high-bit characters) show as replacement marks, and an edit handed back unchanged must still give the
+// bytes it was given, so that opening a dialog and pressing OK changes nothing.
+constexpr const char* kGivenBytes = "zdGivenBytes";
+constexpr const char* kGivenText = "zdGivenText";
+
+bool setControlText(QWidget* widget, const std::string& bytes) {
+    const QString text = fromText(bytes);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(text);
+        edit->setProperty(kGivenBytes, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        edit->setProperty(kGivenText, edit->text());
         return true;
     }
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -756,17 +771,23 @@ bool setControlText(QWidget* widget, const QString& text) {
     }
     return false;
 }
+
+std::string editText(const QLineEdit& edit) {
+    const QVariant given = edit.property(kGivenText);
+    if (given.isValid() && given.toString() == edit.text()) return edit.property(kGivenBytes).toByteArray().toStdString();
+    return toText(edit.text());
+}
 }  // namespace
 
 BOOL QtPlatform::SetDlgItemText(HWND dialog, int32_t id, const std::string& text) {
-    return setControlText(control(dialog, id), fromText(text)) ? TRUE : FALSE;
+    return setControlText(control(dialog, id), text) ? TRUE : FALSE;
 }
 
 int32_t QtPlatform::GetDlgItemText(HWND dialog, int32_t id, std::string& text) {
     text.clear();
     QWidget* widget = control(dialog, id);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        text = toText(edit->text());
+        text = editText(*edit);
     else if (auto* button = qobject_cast<QPushButton*>(widget))
         text = toText(button->text());
     else if (auto* label = qobject_cast<QLabel*>(widget))
@@ -789,7 +810,7 @@ BOOL QtPlatform::SetWindowText(HWND window, const std::string& text) {
         record->widget->setWindowTitle(fromText(text));
         return TRUE;
     }
-    if (QWidget* item = controlByHandle(window)) return setControlText(item, fromText(text)) ? TRUE : FALSE;
+    if (QWidget* item = controlByHandle(window)) return setControlText(item, text) ? TRUE : FALSE;
     WindowRecord* record = find(window);
     if (record == nullptr) return FALSE;
     if (record->frame)

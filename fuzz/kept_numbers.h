@@ -1,8 +1,8 @@
 #pragma once
 
-// Whether a face read back from a saved text holds the very numbers read the first time wherever the writer
-// promises them exactly: every number of a Valve face, the points of every face of a Valve map, and the
-// offsets and rotation of a classic face.
+// Whether a face read back from a saved text holds the very numbers read the first time: the writer promises
+// every number of every face exactly, a classic face's points and scales in their six-digit text wherever that
+// reads back the same and in their shortest exact text otherwise.
 
 #include <bit>
 #include <cmath>
@@ -23,16 +23,14 @@ inline bool sameNumbers(const Vec3& a, const Vec3& b) {
     return sameNumber(a.x, b.x) && sameNumber(a.y, b.y) && sameNumber(a.z, b.z);
 }
 
-inline bool keptExactly(const Plane& read, const Plane& back, bool valveMap) {
-    const bool valve = read.form == FormValve;
+inline bool keptExactly(const Plane& read, const Plane& back) {
     bool kept = read.form == back.form && sameNumber(read.xOffset.real(), back.xOffset.real()) &&
                 sameNumber(read.yOffset.real(), back.yOffset.real()) &&
-                sameNumber(read.rotation.real(), back.rotation.real());
-    if (valve)
-        kept = kept && sameNumbers(read.uAxis, back.uAxis) && sameNumbers(read.vAxis, back.vAxis) &&
-               sameNumber(read.xScale, back.xScale) && sameNumber(read.yScale, back.yScale);
-    if (valve || valveMap)
-        for (int i = 0; i < 3; ++i) kept = kept && sameNumbers(read.points[i], back.points[i]);
+                sameNumber(read.rotation.real(), back.rotation.real()) && sameNumber(read.xScale, back.xScale) &&
+                sameNumber(read.yScale, back.yScale);
+    if (read.form == FormValve)
+        kept = kept && sameNumbers(read.uAxis, back.uAxis) && sameNumbers(read.vAxis, back.vAxis);
+    for (int i = 0; i < 3; ++i) kept = kept && sameNumbers(read.points[i], back.points[i]);
     return kept;
 }
 

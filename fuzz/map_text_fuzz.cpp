@@ -1,6 +1,6 @@
 // A map text is read (every brush rebuilt), formatted, read again and formatted again: the two texts must be
-// equal, since whatever the editor writes it must read back unchanged, and every face read back must hold the
-// very numbers read the first time wherever the writer promises them exactly.
+// equal, since whatever the editor writes it must read back unchanged; the header lines read back must be the
+// ones read the first time, and every face read back must hold the very numbers read the first time.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,6 @@
 
 #include "document/map_reader.h"
 #include "document/map_writer.h"
-#include "document/record_ops.h"
 #include "fuzz_check.h"
 #include "kept_numbers.h"
 
@@ -21,8 +20,11 @@ zd::MapDocument read(const std::string& text) {
 
 // Every face of the read map against the same face of the map read back, or the first that differs.
 const char* firstLoss(const zd::MapDocument& read, const zd::MapDocument& back) {
+    // A header whose last line had no line end is written with one.
+    const std::string& header = read.headerLines;
+    const bool ended = header.empty() || header.back() == '\n';
+    if (back.headerLines != (ended ? header : header + '\n')) return "the header lines read back are others";
     if (back.entityCount != read.entityCount) return "the entities read back are not as many";
-    const bool valveMap = zd::isValveMap(read);
     for (int32_t e = 0; e < read.entityCount; ++e) {
         const zd::Entity& a = read.entities[e];
         const zd::Entity& z = back.entities[e];
@@ -30,8 +32,8 @@ const char* firstLoss(const zd::MapDocument& read, const zd::MapDocument& back) 
         for (int32_t b = 0; b < a.brushCount; ++b) {
             if (z.brushes[b].planeCount != a.brushes[b].planeCount) return "the faces read back are not as many";
             for (int32_t p = 0; p < a.brushes[b].planeCount; ++p)
-                if (!zd::fuzz::keptExactly(a.brushes[b].planes[p], z.brushes[b].planes[p], valveMap))
-                    return "a number the writer keeps exactly reads back as another double";
+                if (!zd::fuzz::keptExactly(a.brushes[b].planes[p], z.brushes[b].planes[p]))
+                    return "a number of a face reads back as another double";
         }
     }
     return nullptr;

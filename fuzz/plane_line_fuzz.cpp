@@ -1,6 +1,6 @@
 // One plane line is read, put into a brush beside the six planes of a cube, rebuilt and formatted; the
 // formatted map must read back to the same text, and the face read back must hold the very numbers read the
-// first time wherever the writer promises them exactly.
+// first time.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (first != second) zd::fuzz::fail("a formatted plane line reads back differently", first, second);
     if (again.entityCount < 1 || again.entities[0].brushCount < 1 || again.entities[0].brushes[0].planeCount < 1)
         zd::fuzz::fail("the formatted plane line is not read back as a face", first, second);
-    if (!zd::fuzz::keptExactly(plane, again.entities[0].brushes[0].planes[0], false))
-        zd::fuzz::fail("a number the writer keeps exactly reads back as another double", first, second);
+    if (!zd::fuzz::keptExactly(plane, again.entities[0].brushes[0].planes[0]))
+        zd::fuzz::fail("a number of the face reads back as another double", first, second);
     return 0;
 }

@@ -146,6 +146,9 @@ struct SelectionItem {
 };
 
 struct MapDocument {
+    // The comment lines before the first entity of the file read ("// Game: Quake"), verbatim with their line
+    // ends, written back at the top on save; a new map has none.
+    std::string headerLines;
     std::vector<Entity> entities;
     int32_t entityCount = 0;
     std::vector<View> views;

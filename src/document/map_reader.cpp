@@ -69,12 +69,41 @@ std::string textUpTo(const char* from, const char* to) {
     return std::string(from, zero ? static_cast<const char*>(zero) : to);
 }
 
+// Whether the line, without its line end, is a comment: "//" after optional blanks and tabs.
+bool isCommentLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line.substr(first, 2) == "//";
+}
+
+// The comment lines in front of the first '{', verbatim with their line ends (a CRLF stays one), which other
+// editors fill with the game and the format; other text there is not kept. A line that the '{' itself cuts
+// is no whole line and is not kept either; the text ends at a zero byte, as C text does.
+std::string headerLinesOf(const char* text, int32_t length) {
+    std::string header;
+    int32_t lineStart = 0;
+    while (lineStart < length) {
+        int32_t lineEnd = lineStart;
+        while (lineEnd < length && text[lineEnd] != '\n' && text[lineEnd] != '{' && text[lineEnd] != '\0') ++lineEnd;
+        if (lineEnd < length && text[lineEnd] == '{') break;
+        const bool lineFeed = lineEnd < length && text[lineEnd] == '\n';
+        const std::string_view line(text + lineStart, static_cast<std::size_t>(lineEnd - lineStart));
+        if (isCommentLine(line)) {
+            header += line;
+            if (lineFeed) header += '\n';
+        }
+        if (!lineFeed) break;
+        lineStart = lineEnd + 1;
+    }
+    return header;
+}
+
 class MapScanner {
 public:
     MapScanner(const char* text, int32_t length) : text_(text), length_(length < 0 ? 0 : length) {}
 
     MapDocument run() {
         MapDocument document;
+        document.headerLines = headerLinesOf(text_, length_);
         while (true) {
             findChar('{');
             if (atEnd()) break;

@@ -1,6 +1,7 @@
 #include "document/map_writer.h"
 
 #include "document/number_format.h"
+#include "document/number_scan.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -45,12 +49,29 @@ void appendClassicNumber(std::string& out, TextureNumber number) {
     out.append(buffer, static_cast<size_t>(end - buffer));
 }
 
+// A classic point or scale: "%lg" as the classic form has always written it wherever that text reads back as
+// the same double (every whole number, most hand-made maps), so such a file keeps its text byte for byte; any
+// other value in the shortest text that reads back, since an unedited save must not move a face. A whole number
+// of up to six digits is written digit for digit and needs no reading back; a NaN has no better text.
+void appendClassicReal(std::string& out, double value) {
+    const size_t start = out.size();
+    appendReal(out, value);
+    if ((value > -1e6 && value < 1e6 && value == std::trunc(value)) || std::isnan(value)) return;
+    size_t pos = start;
+    double back = 0;
+    if (scanDouble(out, pos, back) && pos == out.size() &&
+        std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value))
+        return;
+    out.resize(start);
+    appendExact(out, value);
+}
+
 void appendPoint(std::string& out, const Vec3& point, bool exact) {
     const auto append = [exact](std::string& text, double value) {
         if (exact)
             appendExact(text, value);
         else
-            appendReal(text, value);
+            appendClassicReal(text, value);
     };
     out += "( ";
     append(out, point.x);
@@ -74,8 +95,9 @@ void appendAxis(std::string& out, const Vec3& axis, TextureNumber offset) {
     out += " ]";
 }
 
-// A face in the form it was read in. Every number of a Valve face is written exactly, and so are the points
-// of every face of a Valve map, whose compiler would otherwise build other planes from rounded points.
+// A face in the form it was read in. Every number of a Valve face is written in the shortest text that reads
+// back, and so are the points of every face of a Valve map; the other numbers of a classic face keep their
+// classic text wherever it reads back the same.
 void appendPlane(std::string& out, const Plane& plane, bool valveMap) {
     const bool valve = plane.form == FormValve;
     out += "  ";
@@ -104,31 +126,30 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap) {
         out += ' ';
         appendClassicNumber(out, plane.rotation);
         out += ' ';
-        appendReal(out, plane.xScale);
+        appendClassicReal(out, plane.xScale);
         out += ' ';
-        appendReal(out, plane.yScale);
+        appendClassicReal(out, plane.yScale);
     }
     out += '\n';
 }
 
 // An upper bound of the text's size, so the whole map is built in one allocation.
-size_t estimateSize(const MapDocument& document, bool valveMap) {
-    // A number written with "%lg" takes at most 13 characters, one written exactly at most 24: a classic line
-    // has nine coordinates, three offsets or rotations and two scales, a Valve line twenty numbers. The
-    // brackets and blanks fit in the fixed part.
+size_t estimateSize(const MapDocument& document) {
+    // A number takes at most 24 characters, in its shortest exact text ("-2.2250738585072014e-308") and more
+    // than "%lg" ever writes (13): a classic line has nine coordinates, three offsets or rotations and two
+    // scales, a Valve line twenty numbers. The brackets and blanks fit in the fixed part; the header may need
+    // a line end of its own.
     constexpr size_t kFixed = 48;
-    constexpr size_t kClassicLineMax = 11 * 13 + 3 * 24 + kFixed;
-    constexpr size_t kClassicInValveMapLineMax = 9 * 24 + 2 * 13 + 3 * 24 + kFixed;
+    constexpr size_t kClassicLineMax = 14 * 24 + kFixed;
     constexpr size_t kValveLineMax = 20 * 24 + kFixed;
-    const size_t classicLineMax = valveMap ? kClassicInValveMapLineMax : kClassicLineMax;
-    size_t size = 0;
+    size_t size = document.headerLines.size() + 1;
     for (const Entity& entity : document.entities) {
         size += 4;
         for (const KeyValue& pair : entity.keyValues) size += pair.key.size() + pair.value.size() + 7;
         for (const Brush& brush : entity.brushes) {
             size += 6;
             for (const Plane& plane : brush.planes)
-                size += (plane.form == FormValve ? kValveLineMax : classicLineMax) +
+                size += (plane.form == FormValve ? kValveLineMax : kClassicLineMax) +
                         std::max(plane.texture.size(), std::strlen(kMissingTexture));
         }
     }
@@ -200,7 +221,10 @@ std::string linkTarget(const std::string& path) {
 std::string formatMapText(const MapDocument& document) {
     const bool valveMap = isValveMap(document);
     std::string out;
-    out.reserve(estimateSize(document, valveMap));
+    out.reserve(estimateSize(document));
+    // The comment lines read before the first entity, as read; the first "{" still starts a line of its own.
+    out += document.headerLines;
+    if (!out.empty() && out.back() != '\n') out += '\n';
     for (const Entity& entity : document.entities) {
         out += "{\n";
         for (const KeyValue& pair : entity.keyValues) {

@@ -40,6 +40,7 @@ void destroyDocument(MapDocument& document) {
     releaseTable(document.entities, document.entityCount);
     releaseTable(document.views, document.viewCount);
     releaseTable(document.selection, document.selectionCount);
+    document.headerLines.clear();
 }
 
 int32_t appendView(MapDocument& document) { return appendElement(document.views, document.viewCount, defaultView); }

@@ -397,12 +397,42 @@ TEST(MapText, WrittenMapReadsBackToTheSameRecords) {
     const Brush& brush = back.entities[0].brushes[0];
     ASSERT_EQ(brush.planeCount, 7);
     for (int i = 0; i < 6; ++i) expectPlane(brush.planes[i], cubePlanes()[i], "cube plane " + std::to_string(i));
-    // Coordinates come back as the six significant digits written.
-    expectPlane(brush.planes[6],
-                planeOf({1234570, 0.333333, -1e-5}, {0.5, 1e7, -64}, {3, 2, 1}, "a_very_long_texture_name", -16,
-                        kIntMax, kIntMin, -1, 0.125),
-                "odd plane");
+    // Coordinates that six significant digits would change come back too, written with every digit.
+    expectPlane(brush.planes[6], odd, "odd plane");
     EXPECT_EQ(formatMapText(back), written);
+}
+
+// The comment lines in front of the first entity are kept as read, line ends and all; nothing else is.
+TEST(MapText, HeaderKeepsTheCommentLinesBeforeTheFirstBrace) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string header;
+    };
+    const Case cases[] = {
+        {"the lines other editors write", "// Game: Quake\n// Format: Valve\n// entity 0\n{\n}\n",
+         "// Game: Quake\n// Format: Valve\n// entity 0\n"},
+        {"CRLF line ends stay", "// Game: Quake\r\n// Format: Standard\r\n{\r\n}\r\n",
+         "// Game: Quake\r\n// Format: Standard\r\n"},
+        {"blanks and tabs before the slashes", "  \t// indented\n{}", "  \t// indented\n"},
+        {"other text there is dropped", "junk\n// kept\n\n/ not\n# not\n  x // not\n{}", "// kept\n"},
+        {"comments after the first brace are not header lines", "{\n// inside\n}\n// between\n{\n}\n", ""},
+        {"a comment line the first brace cuts is no header line", "// kept\n// cut { here\n}\n", "// kept\n"},
+        {"a text without a brace keeps its last line, without a line end", "// a\n// only", "// a\n// only"},
+        {"a zero byte ends the text", "// a\n// b"s + '\0' + "// after\n{}", "// a\n// b"},
+        {"no header", "{\n\"classname\" \"worldspawn\"\n}\n", ""},
+        {"an empty text", "", ""},
+    };
+    for (const Case& c : cases) {
+        const MapDocument document = parse(c.text);
+        EXPECT_EQ(document.headerLines, c.header) << c.name;
+        // The header is written back at the top, and reads back the same once it ends its last line.
+        const std::string written = formatMapText(document);
+        EXPECT_EQ(written.substr(0, c.header.size()), c.header) << c.name;
+        const std::string ended = c.header.empty() || c.header.back() == '\n' ? c.header : c.header + "\n";
+        EXPECT_EQ(parse(written).headerLines, ended) << c.name;
+    }
+    EXPECT_EQ(newDocument().headerLines, "");
 }
 
 TEST(MapText, InfinitiesAndNaNsReadBackAsWritten) {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "document/map_reader.h"
+#include "document/number_format.h"
 
 namespace zd {
 namespace {
@@ -65,7 +66,17 @@ void writeFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-TEST(MapWriter, RealNumbersFollowTheSixDigitGeneralFormatWithThreeExponentDigits) {
+// The point and the two scales of a classic face, read back from the line written for them.
+Plane readBack(const std::string& line) {
+    const std::string afterParenthesis = line.substr(line.find('(') + 1);
+    return parsePlaneLine(afterParenthesis.c_str(), static_cast<int32_t>(afterParenthesis.size()));
+}
+
+bool sameDouble(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// A classic point or scale keeps the six-digit "%lg" text (three exponent digits) wherever that text reads back
+// as the same double; any other value is written in the shortest text that does. Either way it reads back.
+TEST(MapWriter, ClassicNumbersKeepTheirSixDigitTextWhereItReadsBackAndAreExactOtherwise) {
     struct Case {
         double value;
         const char* text;
@@ -73,26 +84,59 @@ TEST(MapWriter, RealNumbersFollowTheSixDigitGeneralFormatWithThreeExponentDigits
     const Case cases[] = {
         {64, "64"},
         {-0.5, "-0.5"},
-        {1.0 / 3.0, "0.333333"},
         {100000, "100000"},
         {999999, "999999"},
-        {1234567, "1.23457e+006"},
-        {999999.5, "1e+006"},  // rounding carries into the exponent form
+        {-1e6, "-1e+006"},  // whole, but seven digits: the exponent form, which reads back
         {1e-5, "1e-005"},
+        {1e-7, "1e-007"},
+        {0.1, "0.1"},
         {0.0001, "0.0001"},
-        {-0.00012345678, "-0.000123457"},
         {1.5e100, "1.5e+100"},
+        {1e300, "1e+300"},
         {-2e-300, "-2e-300"},
         {0.0, "0"},
         {-0.0, "-0"},
         {16.25, "16.25"},
         {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {1e-310, "1e-310"},                                             // a denormal that six digits keep
+        {std::numeric_limits<double>::denorm_min(), "4.94066e-324"},  // the nearest double to six digits too
+        // Six digits would change these.
+        {1234567, "1234567"},
+        {999999.5, "999999.5"},  // six digits would carry into 1e+006
+        {123456.5, "123456.5"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-0.00012345678, "-0.00012345678"},
+        {1023.9996337890625, "1023.9996337890625"},
+        {64.4999542236328125, "64.49995422363281"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        // The largest denormal.
+        {-(std::numeric_limits<double>::min() - std::numeric_limits<double>::denorm_min()), "-2.225073858507201e-308"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(planeLineOf(planeAt(c.value)),
-                  std::string("  ( ") + c.text + " 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 1 1\n")
+        Plane plane = planeAt(c.value);
+        plane.xScale = c.value;
+        plane.yScale = -c.value;
+        const std::string negated = c.text[0] == '-' ? std::string(c.text + 1) : "-" + std::string(c.text);
+        const std::string line = planeLineOf(plane);
+        EXPECT_EQ(line, std::string("  ( ") + c.text + " 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 " + c.text + " " +
+                            negated + "\n")
             << c.value;
+        const Plane back = readBack(line);
+        EXPECT_TRUE(sameDouble(back.points[0].x, c.value)) << c.text << " read back as " << back.points[0].x;
+        EXPECT_TRUE(sameDouble(back.xScale, c.value)) << c.text << " read back as " << back.xScale;
+        EXPECT_TRUE(sameDouble(back.yScale, -c.value)) << negated << " read back as " << back.yScale;
     }
+}
+
+// The display keeps the six-digit form: only the map writer goes exact where six digits would change a number.
+TEST(MapWriter, SixDigitFormatCarriesIntoTheExponentWithThreeDigits) {
+    EXPECT_EQ(formatReal(1234567), "1.23457e+006");
+    EXPECT_EQ(formatReal(999999.5), "1e+006");
+    EXPECT_EQ(formatReal(1.0 / 3.0), "0.333333");
+    EXPECT_EQ(formatReal(-0.00012345678), "-0.000123457");
 }
 
 TEST(MapWriter, PlaneLineCarriesEveryPersistedField) {
@@ -117,8 +161,11 @@ TEST(MapWriter, NumbersIgnoreTheCLibraryLocale) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "de_DE") == nullptr)
         GTEST_SKIP() << "no German locale installed (de_DE.UTF-8), whose decimal separator is a comma: skipped";
     const std::string line = planeLineOf(planeAt(0.5));
+    // Six digits would change a third, so this one is read back and written again exactly.
+    const std::string exactLine = planeLineOf(planeAt(1.0 / 3.0));
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(line, "  ( 0.5 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 1 1\n");
+    EXPECT_EQ(exactLine, "  ( 0.3333333333333333 0 0 ) ( 0 1 0 ) ( 1 0 0 ) T 0 0 0 1 1\n");
 }
 
 TEST(MapWriter, DocumentLayout) {
@@ -144,9 +191,20 @@ TEST(MapWriter, DocumentLayout) {
         Entity& light = mixed.entities[2];  // pairs, no brushes
         appendElement(light.keyValues, light.keyValueCount, KeyValue{"", ""});
     }
+    MapDocument headed = newDocument();
+    headed.headerLines = "// Game: Quake\r\n  // Format: Standard\n";
+    MapDocument unended = newDocument();
+    unended.headerLines = "// Game: Quake\n// no line end";
+    MapDocument onlyHeader;
+    onlyHeader.headerLines = "// Game: Quake";
     const Case cases[] = {
         {"a new document", newDocument(), "{\n \"classname\" \"worldspawn\"\n}\n"},
         {"no entities", MapDocument{}, ""},
+        {"header lines first, as kept", headed,
+         "// Game: Quake\r\n  // Format: Standard\n{\n \"classname\" \"worldspawn\"\n}\n"},
+        {"a header without a final line end gets one", unended,
+         "// Game: Quake\n// no line end\n{\n \"classname\" \"worldspawn\"\n}\n"},
+        {"a header and no entity", onlyHeader, "// Game: Quake\n"},
         {"pairs before brushes, empty brush, empty pair, text as stored", mixed,
          "{\n"
          " \"classname\" \"worldspawn\"\n"
@@ -167,6 +225,33 @@ TEST(MapWriter, DocumentLayout) {
          "}\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatMapText(c.document), c.text) << c.name;
+}
+
+// A map in the writer's own layout whose numbers all read back from six significant digits, with the header
+// lines other editors write: an unedited save gives back every byte.
+TEST(MapWriter, SixDigitClassicMapComesBackByteForByte) {
+    const std::string text =
+        "// Game: Quake\r\n"
+        "// Format: Standard\n"
+        "{\n"
+        " \"classname\" \"worldspawn\"\n"
+        " \"wad\" \"gfx/base.wad\"\n"
+        " {\n"
+        "  ( 448 -320 64 ) ( 448 -384 64 ) ( 448 -384 0 ) SLIPBOTSD 0 0 90 -1 1\n"
+        "  ( 512.5 -320 64 ) ( 448 -320.25 64 ) ( 448 -320 0.125 ) SLIPBOTSD 16 -8 0 0.5 0.5\n"
+        "  ( -0 1e+006 -1.23457e+006 ) ( 0.333333 -0.000123457 2.5e-005 ) ( 1 2 3 ) +0SLIPBOT 0 0 0 0.333333 2\n"
+        "  ( 0 0 64.4999 ) ( 1023.99 0 0 ) ( 0 999999 0 ) *lava1 7.5 -0.25 22.5 1e-007 1.5e+100\n"
+        " }\n"
+        "}\n"
+        "{\n"
+        " \"classname\" \"info_player_start\"\n"
+        " \"origin\" \"480 -352 88\"\n"
+        "}\n";
+    const MapDocument document = parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    ASSERT_EQ(document.entityCount, 2);
+    ASSERT_EQ(document.entities[0].brushCount, 1);
+    EXPECT_EQ(document.entities[0].brushes[0].planeCount, 4);
+    EXPECT_EQ(formatMapText(document), text);
 }
 
 TEST(MapWriter, EmptyTextureNameIsWrittenAsAPlaceholderSoTheLineReadsBack) {
@@ -209,36 +294,36 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
         std::string pairs;  // of the world entity
         std::string face;
         std::string written;
-        bool exact;  // every number reads back as the same double
     };
     const Case cases[] = {
-        {"a whole classic face of a classic map, as ever", classicMap,
+        {"a classic face: six digits where they read back, every digit where they would not", classicMap,
          "( 727.8181818181829 -0.5 1e7 ) ( 0 1 0 ) ( 1 0 0 ) W +16 -0 90 0.33333333 1.0",
-         "  ( 727.818 -0.5 1e+007 ) ( 0 1 0 ) ( 1 0 0 ) W 16 0 90 0.333333 1\n", false},
+         "  ( 727.8181818181829 -0.5 1e+007 ) ( 0 1 0 ) ( 1 0 0 ) W 16 0 90 0.33333333 1\n"},
+        {"points that six digits would move by thousandths", classicMap,
+         "( 1023.9996337890625 0 64.4999542236328125 ) ( 1024 64 64.5 ) ( 1024 0 0.0004 ) W 0 0 0 1 1",
+         "  ( 1023.9996337890625 0 64.49995422363281 ) ( 1024 64 64.5 ) ( 1024 0 0.0004 ) W 0 0 0 1 1\n"},
         {"a classic face's fractional numbers are written as read", classicMap,
          "( 896 -992 1216 ) ( 960 -1056 1216 ) ( 896 -992 1344 ) city6_8 31.9979 0 -180 1 -1",
-         "  ( 896 -992 1216 ) ( 960 -1056 1216 ) ( 896 -992 1344 ) city6_8 31.9979 0 -180 1 -1\n", true},
+         "  ( 896 -992 1216 ) ( 960 -1056 1216 ) ( 896 -992 1344 ) city6_8 31.9979 0 -180 1 -1\n"},
         {"fractions too small or too large for the whole number", classicMap,
          "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 1e-20 -0.0 1e10 1 1",
-         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 1e-20 -0e+00 1e+10 1 1\n", true},
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 1e-20 -0e+00 1e+10 1 1\n"},
         {"a Valve face of a classic map keeps its form and every digit", classicMap,
          "(727.8181818181829 1824 576)(704 1792 576)(704 1792 448) grk_brk16 [-2.22045e-16 -1 0 112][0 0 -1 0.1] 0 "
          "0.3333333333333333 1",
          "  ( 727.8181818181829 1824 576 ) ( 704 1792 576 ) ( 704 1792 448 ) grk_brk16 [ -2.22045e-16 -1 0 112 ] "
-         "[ 0 0 -1 0.1 ] 0 0.3333333333333333 1\n",
-         true},
+         "[ 0 0 -1 0.1 ] 0 0.3333333333333333 1\n"},
         {"a Valve face of a Valve map", valveMap,
          "( 32 -256 112 ) ( 32 -255 112 ) ( 32 -256 113 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1",
-         "  ( 32 -256 112 ) ( 32 -255 112 ) ( 32 -256 113 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\n",
-         true},
+         "  ( 32 -256 112 ) ( 32 -255 112 ) ( 32 -256 113 ) orangestuff8 [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\n"},
         {"negative zeros and large numbers of a Valve face", valveMap,
          "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-7",
-         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e+10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-07\n", true},
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e+10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-07\n"},
         {"a Valve face cut off inside its brackets", valveMap, "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1",
-         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 0 ] [ 0 0 0 0 ] 0 1 1\n", true},
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 0 ] [ 0 0 0 0 ] 0 1 1\n"},
         {"a classic face of a Valve map: exact points, classic texture numbers", valveMap,
          "( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.33333333 1",
-         "  ( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.333333 1\n", false},
+         "  ( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.33333333 1\n"},
     };
     for (const Case& c : cases) {
         const std::string text = "{\n" + c.pairs + "{\n" + c.face + "\n}\n}\n";
@@ -250,7 +335,6 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
         const size_t start = written.find("  (");
         ASSERT_NE(start, std::string::npos) << c.name;
         EXPECT_EQ(written.substr(start, written.find('\n', start) + 1 - start), c.written) << c.name;
-        if (!c.exact) continue;
         const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
         ASSERT_EQ(back.entities[0].brushes[0].planeCount, 1) << c.name;
         EXPECT_TRUE(sameNumbers(back.entities[0].brushes[0].planes[0], read.entities[0].brushes[0].planes[0]))

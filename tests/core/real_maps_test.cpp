@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/map_reader.h"
 #include "document/map_writer.h"
@@ -86,16 +88,17 @@ struct RealMap {
     int32_t planes;
     bool valve;                      // "mapversion" "220", every face in the Valve form
     int32_t fractionalClassicFaces;  // classic faces with an offset or rotation written with a fraction
+    int32_t facesSixDigitsWouldMove;  // classic faces with a point or scale that six significant digits change
 };
 
 // Test names and failure messages show the map by its file name.
 void PrintTo(const RealMap& map, std::ostream* out) { *out << map.name; }
 
 const RealMap kMaps[] = {
-    {"E1M1-edited-ents.map", 370, 1257, 7523, false, 0},
-    {"retrojam1_ericw.map", 351, 891, 5075, false, 64},
-    {"q1_cube.map", 2, 1, 6, true, 0},
-    {"e3m4.map", 1301, 3441, 22180, true, 0},
+    {"E1M1-edited-ents.map", 370, 1257, 7523, false, 0, 0},
+    {"retrojam1_ericw.map", 351, 891, 5075, false, 64, 293},
+    {"q1_cube.map", 2, 1, 6, true, 0, 0},
+    {"e3m4.map", 1301, 3441, 22180, true, 0, 0},
 };
 
 class RealMaps : public ::testing::TestWithParam<RealMap> {};
@@ -156,11 +159,9 @@ TEST_P(RealMaps, RoundTripThroughAFileIsStable) {
     EXPECT_TRUE(secondText == firstText) << "the second write differs from the first";
     EXPECT_EQ(isValveMap(second), map.valve);
 
-    // Every texture number comes back as the same double, and so does every point of a Valve map; a classic
-    // map's points and scales come back as the six significant digits written.
+    // Every number of every face comes back as the same double, points and scales of classic faces included.
     const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
     const auto sameVec = [&](Vec3 a, Vec3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); };
-    const auto rounded = [](Vec3 v) { return Vec3{sixDigits(v.x), sixDigits(v.y), sixDigits(v.z)}; };
     size_t plane = 0;
     int32_t valveFaces = 0;
     int32_t fractionalFaces = 0;
@@ -175,11 +176,8 @@ TEST_P(RealMaps, RoundTripThroughAFileIsStable) {
                 bool kept = a.texture == z.texture && a.form == z.form && same(a.xOffset.real(), z.xOffset.real()) &&
                             same(a.yOffset.real(), z.yOffset.real()) && same(a.rotation.real(), z.rotation.real()) &&
                             sameVec(a.uAxis, z.uAxis) && sameVec(a.vAxis, z.vAxis);
-                kept = kept && (valve ? same(a.xScale, z.xScale) && same(a.yScale, z.yScale)
-                                      : sixDigits(a.xScale) == z.xScale && sixDigits(a.yScale) == z.yScale);
-                for (int i = 0; i < 3; ++i)
-                    kept = kept && (map.valve ? sameVec(a.points[i], z.points[i])
-                                              : rounded(a.points[i]) == z.points[i]);
+                kept = kept && same(a.xScale, z.xScale) && same(a.yScale, z.yScale);
+                for (int i = 0; i < 3; ++i) kept = kept && sameVec(a.points[i], z.points[i]);
                 ASSERT_TRUE(kept) << "plane " << plane << " of entity " << e << " differs after the round trip";
             }
     EXPECT_EQ(valveFaces, map.valve ? map.planes : 0);
@@ -216,8 +214,8 @@ std::vector<std::string> planeLinesOf(const std::string& text) {
 }
 
 // Compares the saved text with the file itself, independently of the reader: every item of every plane line
-// of a Valve map comes back as the same text or the same double, and so do the name, offsets and rotation of
-// every classic face, whose points and scales come back as six significant digits.
+// comes back as the same text or the same double (a classic face's whole offsets and rotation as the same
+// value).
 TEST_P(RealMaps, SavedPlaneLinesHoldTheFilesNumbers) {
     const RealMap& map = GetParam();
     ZD_REQUIRE_MAP(map.name);
@@ -233,7 +231,7 @@ TEST_P(RealMaps, SavedPlaneLinesHoldTheFilesNumbers) {
         return !item.empty() && *end == '\0';
     };
     // In a classic line the name is item 15 and the offsets and rotation follow it.
-    const auto exactItem = [&](size_t i) { return map.valve || (i >= 15 && i <= 18); };
+    const auto classicTextureNumber = [&](size_t i) { return !map.valve && i >= 16 && i <= 18; };
     for (size_t line = 0; line < original.size(); ++line) {
         const std::vector<std::string> from = itemsOf(original[line]);
         const std::vector<std::string> to = itemsOf(saved[line]);
@@ -242,18 +240,17 @@ TEST_P(RealMaps, SavedPlaneLinesHoldTheFilesNumbers) {
             double a = 0;
             double b = 0;
             const bool numbers = number(from[i], a) && number(to[i], b);
-            // A classic "-0" is the whole number 0 and is written "0".
-            const bool same = !numbers       ? from[i] == to[i]
-                              : map.valve    ? std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b)
-                              : exactItem(i) ? a == b
-                                             : sixDigits(a) == b;
+            // A classic "-0" offset is the whole number 0 and is written "0".
+            const bool same = !numbers                  ? from[i] == to[i]
+                              : classicTextureNumber(i) ? a == b
+                                                        : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
             ASSERT_TRUE(same) << "item " << i << " of\n" << original[line] << "\nwas saved as\n" << saved[line];
         }
     }
 }
 
 // The plane line as the C library formats the classic layout: what the editor has always written for a face
-// whose offsets and rotation are whole.
+// whose offsets and rotation are whole, and still writes where six digits give back every point and scale.
 std::string classicLine(const Plane& plane) {
     char line[512];
     const Vec3* q = plane.points.data();
@@ -277,17 +274,31 @@ TEST_P(ClassicRealMaps, FacesWithWholeNumbersAreWrittenAsEver) {
     for (std::string line; std::getline(written, line);)
         if (line.rfind("  (", 0) == 0) planeLines.push_back(line + "\n");
     ASSERT_EQ(planeLines.size(), static_cast<size_t>(map.planes));
+    const auto keptBySixDigits = [](const Plane& plane) {
+        bool kept = sixDigits(plane.xScale) == plane.xScale && sixDigits(plane.yScale) == plane.yScale;
+        for (const Vec3& p : plane.points)
+            kept = kept && sixDigits(p.x) == p.x && sixDigits(p.y) == p.y && sixDigits(p.z) == p.z;
+        return kept;
+    };
     size_t index = 0;
     int32_t wholeFaces = 0;
+    int32_t movedFaces = 0;
     for (const Entity& entity : document.entities)
         for (const Brush& brush : entity.brushes)
             for (const Plane& plane : brush.planes) {
                 const std::string& line = planeLines[index++];
+                const bool kept = keptBySixDigits(plane);
+                movedFaces += !kept;
                 if (!(plane.xOffset.isWhole() && plane.yOffset.isWhole() && plane.rotation.isWhole())) continue;
                 ++wholeFaces;
-                ASSERT_EQ(line, classicLine(plane)) << "plane " << index - 1;
+                // Where the old line would have moved the face, it is written with more digits instead.
+                if (kept)
+                    ASSERT_EQ(line, classicLine(plane)) << "plane " << index - 1;
+                else
+                    ASSERT_NE(line, classicLine(plane)) << "plane " << index - 1;
             }
     EXPECT_EQ(wholeFaces, map.planes - map.fractionalClassicFaces);
+    EXPECT_EQ(movedFaces, map.facesSixDigitsWouldMove);
 }
 
 std::string testNameOf(const ::testing::TestParamInfo<RealMap>& info) {
@@ -299,6 +310,82 @@ std::string testNameOf(const ::testing::TestParamInfo<RealMap>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, RealMaps, ::testing::ValuesIn(kMaps), testNameOf);
 INSTANTIATE_TEST_SUITE_P(Maps, ClassicRealMaps, ::testing::Values(kMaps[0], kMaps[1]), testNameOf);
+
+// The comment lines in front of the first '{' of a file, found line by line in its raw text.
+std::string headerOfText(const std::string& text) {
+    std::string header;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        if (line.find('{') != std::string::npos) break;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, 2, "//") == 0) header += line;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return header;
+}
+
+// Every map in the folder, those of other games included, saved unedited and read again: the header lines,
+// every pair and every number of every face come back exactly, and a second save writes the same bytes.
+TEST(RealMapFolder, EveryMapComesBackExactlyFromAnUneditedSave) {
+    if (!fs::is_directory(zd::test::mapsDir()))
+        GTEST_SKIP() << "real maps folder " << zd::test::mapsDir() << " is not there: skipped";
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(zd::test::mapsDir()))
+        if (entry.path().extension() == ".map") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    const auto sameVec = [&](Vec3 a, Vec3 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z); };
+    int32_t headed = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        MapDocument original;
+        ASSERT_TRUE(readMapFile(file.string(), original).ok);
+        const std::string fileText = readFile(file.string());
+        EXPECT_EQ(original.headerLines, headerOfText(fileText));
+        headed += !original.headerLines.empty();
+        const std::string saved = formatMapText(original);
+        EXPECT_EQ(saved.compare(0, original.headerLines.size(), original.headerLines), 0);
+        const MapDocument back = parseMapText(saved.c_str(), static_cast<int32_t>(saved.size() + 1));
+        EXPECT_EQ(back.headerLines, original.headerLines);
+        EXPECT_TRUE(formatMapText(back) == saved) << "the second save differs from the first";
+        ASSERT_EQ(back.entityCount, original.entityCount);
+        for (int32_t e = 0; e < original.entityCount; ++e) {
+            const Entity& a = original.entities[e];
+            const Entity& z = back.entities[e];
+            ASSERT_EQ(z.keyValueCount, a.keyValueCount) << "entity " << e;
+            for (int32_t k = 0; k < a.keyValueCount; ++k) {
+                EXPECT_EQ(z.keyValues[k].key, a.keyValues[k].key) << "entity " << e << ", pair " << k;
+                EXPECT_EQ(z.keyValues[k].value, a.keyValues[k].value) << "entity " << e << ", pair " << k;
+            }
+            ASSERT_EQ(z.brushCount, a.brushCount) << "entity " << e;
+            for (int32_t b = 0; b < a.brushCount; ++b) {
+                ASSERT_EQ(z.brushes[b].planeCount, a.brushes[b].planeCount) << "entity " << e << ", brush " << b;
+                for (int32_t p = 0; p < a.brushes[b].planeCount; ++p) {
+                    const Plane& x = a.brushes[b].planes[p];
+                    const Plane& y = z.brushes[b].planes[p];
+                    bool kept = x.texture == y.texture && x.form == y.form &&
+                                same(x.xOffset.real(), y.xOffset.real()) && same(x.yOffset.real(), y.yOffset.real()) &&
+                                same(x.rotation.real(), y.rotation.real()) && same(x.xScale, y.xScale) &&
+                                same(x.yScale, y.yScale) && sameVec(x.uAxis, y.uAxis) && sameVec(x.vAxis, y.vAxis);
+                    for (int i = 0; i < 3; ++i) kept = kept && sameVec(x.points[i], y.points[i]);
+                    ASSERT_TRUE(kept) << "entity " << e << ", brush " << b << ", plane " << p;
+                }
+            }
+        }
+    }
+    // The maps from other editors begin with header lines; at least those must have been seen.
+    for (const char* name : {"e3m4.map", "q1_cube.map"}) {
+        if (!fs::exists(zd::test::mapPath(name))) continue;
+        MapDocument document;
+        ASSERT_TRUE(readMapFile(zd::test::mapPath(name), document).ok);
+        EXPECT_EQ(document.headerLines.rfind("// Game: Quake\n// Format: Valve\n", 0), 0u) << name;
+    }
+    EXPECT_GT(headed, 0);
+}
 
 TEST(RealMapValues, LongValuesSurviveTheRoundTripWhole) {
     ZD_REQUIRE_MAP("e3m4.map");

@@ -278,8 +278,10 @@ TEST(Document, DestroyReleasesEveryTable) {
     addKeyValue(document, 1);
     appendView(document);
     appendSelectionItem(document);
+    document.headerLines = "// Game: Quake\n";
 
     destroyDocument(document);
+    EXPECT_EQ(document.headerLines, "");
     EXPECT_EQ(document.entityCount, 0);
     EXPECT_EQ(document.entities.capacity(), 0u);
     EXPECT_EQ(document.viewCount, 0);

@@ -177,6 +177,41 @@ TEST_F(MainWindowTest, NewKeepsViewSettingsAndOpenResetsThePerspectiveBase) {
     EXPECT_EQ(view0().drawContext, editor.viewDrawContext);
 }
 
+// Open takes the comment lines in front of the file's first entity, an edit and its undo and redo leave them
+// alone, Save writes them back at the top, and New starts without any.
+TEST_F(MainWindowTest, OpenKeepsTheHeaderLinesThroughEditsAndSavesAndNewHasNone) {
+    const std::string header = "// Game: Quake\r\n// Format: Standard\n";
+    const std::string path = writeFile("headed.map", header + kSmallMap);
+    start();
+    EXPECT_EQ(editor.document.headerLines, "");
+    platform.openFileAnswers.push_back(path);
+    command(IDM_OPEN);
+    EXPECT_EQ(editor.document.headerLines, header);
+
+    appendSelectionItem(editor.document);
+    editor.document.selection[0].kind = KindBrush;
+    const Vec3 before = editor.document.entities[0].brushes[0].planes[0].points[0];
+    key(VK_RIGHT, true);
+    ASSERT_NE(editor.document.entities[0].brushes[0].planes[0].points[0], before) << "the brush did not move";
+    command(IDM_UNDO);
+    EXPECT_EQ(editor.document.entities[0].brushes[0].planes[0].points[0], before);
+    command(IDM_REDO);
+    EXPECT_EQ(editor.document.headerLines, header);
+
+    const std::string saved = (folder / "saved.map").string();
+    platform.saveFileAnswers.push_back(saved);
+    command(IDM_SAVEAS);
+    const std::string text = readFile(saved);
+    EXPECT_EQ(text, formatMapText(editor.document));
+    EXPECT_EQ(text.substr(0, header.size() + 2), header + "{\n");
+
+    command(IDM_NEW);
+    EXPECT_EQ(editor.document.headerLines, "");
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVEAS);
+    EXPECT_EQ(readFile(path), "{\n \"classname\" \"worldspawn\"\n}\n");
+}
+
 TEST_F(MainWindowTest, NewAndOpenRepaintTheViewAtOnceAndRefreshTheInfoBar) {
     const std::string path = writeFile("small.map", kSmallMap);
     start();

@@ -8,6 +8,7 @@
 #include "resources/dialog_resource.h"
 #include "selection/picking.h"
 #include "shell/editor_state.h"
+#include "textures/texture_catalog.h"
 
 namespace zd {
 
@@ -26,6 +27,52 @@ void refuse(HWND dialog, const std::string& problem, const char* caption) {
 }
 
 int32_t commandOf(WPARAM wParam) { return static_cast<int32_t>(LOWORD(wParam)); }
+
+// The texture picture's longest side in pixels; a larger texture is scaled down to it.
+constexpr int32_t kTexturePictureSide = 128;
+
+// Shows texture `index` of the kept catalogue (-1: none) beside the list: its picture, its size, and under
+// the list every WAD that gave no textures and why there is no picture.
+void showTexture(HWND dialog, int32_t index) {
+    const TextureCatalog& catalog = keptTextureCatalog();
+    RgbPicture picture;
+    std::string why;
+    if (index >= 0 && catalogPicture(catalog, index, picture, why)) {
+        picture = fitPicture(picture, kTexturePictureSide);
+        const RGBIMAGE image{picture.width, picture.height, picture.rgb.data()};
+        SendDlgItemMessage(dialog, IDC_TEXTURE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(&image));
+    } else {
+        SendDlgItemMessage(dialog, IDC_TEXTURE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    }
+    std::string size;
+    if (index >= 0) {
+        const CatalogTexture& texture = catalog.textures[static_cast<std::size_t>(index)];
+        size = std::to_string(texture.width) + " x " + std::to_string(texture.height);
+    }
+    SetDlgItemText(dialog, IDC_TEXTURE_SIZE, size);
+    std::string message;
+    for (const std::string& problem : catalogProblems(catalog)) message += problem + "\n";
+    message += why;
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    SetDlgItemText(dialog, IDC_TEXTURE_MESSAGE, message);
+}
+
+// Selects the first texture whose name begins with what the field holds, or none.
+void selectTypedTexture(HWND dialog) {
+    const int32_t index = firstTextureWithPrefix(keptTextureCatalog(), itemText(dialog, IDC_TEXTURE));
+    SendDlgItemMessage(dialog, IDC_TEXTURE_LIST, LB_SETCURSEL, static_cast<WPARAM>(static_cast<intptr_t>(index)), 0);
+    showTexture(dialog, index);
+}
+
+// The list item the user chose goes into the field; false when none is selected.
+bool takeListedTexture(HWND dialog) {
+    const LRESULT index = SendDlgItemMessage(dialog, IDC_TEXTURE_LIST, LB_GETCURSEL, 0, 0);
+    const TextureCatalog& catalog = keptTextureCatalog();
+    if (index < 0 || static_cast<std::size_t>(index) >= catalog.textures.size()) return false;
+    SetDlgItemText(dialog, IDC_TEXTURE, catalog.textures[static_cast<std::size_t>(index)].name);
+    showTexture(dialog, static_cast<int32_t>(index));
+    return true;
+}
 
 // "%lg %lg %lg" read into the vector: the first number that cannot be read leaves it and every later
 // component as they were.
@@ -91,9 +138,23 @@ BOOL textureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             SetDlgItemText(dialog, IDC_TEXTURE, dialogBuffers.texture);
+            // The catalogue is sorted already; the list keeps its order, so an item's index is the catalogue's.
+            for (const CatalogTexture& texture : keptTextureCatalog().textures)
+                SendDlgItemMessage(dialog, IDC_TEXTURE_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texture.name.c_str()));
+            selectTypedTexture(dialog);
             return TRUE;
         case WM_COMMAND:
-            if (commandOf(wParam) == IDOK) {
+            if (commandOf(wParam) == IDC_TEXTURE && HIWORD(wParam) == EN_CHANGE) {
+                selectTypedTexture(dialog);
+                return TRUE;
+            }
+            if (commandOf(wParam) == IDC_TEXTURE_LIST && HIWORD(wParam) == LBN_SELCHANGE) {
+                takeListedTexture(dialog);
+                return TRUE;
+            }
+            // A double click takes the name as OK does.
+            if ((commandOf(wParam) == IDC_TEXTURE_LIST && HIWORD(wParam) == LBN_DBLCLK && takeListedTexture(dialog)) ||
+                (commandOf(wParam) == IDOK && HIWORD(wParam) == 0)) {
                 const std::string name = itemText(dialog, IDC_TEXTURE);
                 const std::string problem = textureNameProblem(name);
                 if (!problem.empty()) {
@@ -201,6 +262,8 @@ void textureDialog(MapDocument& document, int32_t filter) {
         textureSummary(document, first.entityIndex, first.brushIndex, filter, dialogBuffers.texture);
     else
         dialogBuffers.texture = document.entities[first.entityIndex].brushes[first.brushIndex].planes[first.planeIndex].texture;
+    // The WAD files are looked at again each time, so a changed "wad" value or file shows at once.
+    refreshKeptCatalog(document, editor.currentFileName);
     if (DialogBox(editor.appInstance, kTextureDialog, editor.mainWindow, textureDialogProc) <= 0) return;
     // Nothing is rebuilt: texture names have no derived data.
     switch (selectionKind(document)) {

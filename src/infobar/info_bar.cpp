@@ -9,6 +9,7 @@
 #include "shell/editor_state.h"
 #include "shell/main_window.h"
 #include "shell/undo_commands.h"
+#include "textures/texture_catalog.h"
 
 namespace zd {
 
@@ -53,6 +54,16 @@ std::string scalesLine(const Plane& plane) {
     return "Scales: " + formatReal(plane.xScale) + ", " + formatReal(plane.yScale);
 }
 
+// " (64 x 64)" when a WAD of the map has the texture. The kept catalogue reads no file while the map's WAD
+// list stays as it is, so a repaint costs a lookup.
+std::string textureSizeNote(const MapDocument& document, const std::string& name) {
+    const TextureCatalog& catalog = keptCatalogFor(document, editor.currentFileName);
+    const int32_t index = findCatalogTexture(catalog, name);
+    if (index < 0) return {};
+    const CatalogTexture& texture = catalog.textures[static_cast<std::size_t>(index)];
+    return " (" + std::to_string(texture.width) + " x " + std::to_string(texture.height) + ")";
+}
+
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
 void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p, DrawContext& context) {
     const Plane& plane = document.entities[e].brushes[b].planes[p];
@@ -60,7 +71,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 1, classnameLine(document, e));
     text(context, 0, 2, numbered("Brush #", b));
     text(context, 0, 3, numbered("Plane #", p));
-    text(context, 1, 1, "Texture: " + plane.texture);
+    text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture));
     if (plane.form == FormValve) {
         // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next
         // column, so its scales move down the last column to the bottom row, below the rotation: the normal's

@@ -51,11 +51,38 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT EM_SETSEL = 0x00B1;
+// A picture control's image: lParam points to an RGBIMAGE, whose pixels the control copies; 0 clears it.
+constexpr UINT STM_SETIMAGE = 0x0172;
+// List boxes. LB_ADDSTRING's lParam points to the item's text (a NUL-terminated string); items stay in the
+// order they are added. LB_SETCURSEL selects an item (-1: none) without notifying; it and LB_GETCURSEL
+// answer LB_ERR when nothing is selected.
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr LRESULT LB_ERR = -1;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+
+// Notifications a dialog control sends as WM_COMMAND, MAKEWPARAM(its identifier, the code), lParam its
+// handle: the user chose another list item, or double-clicked one, or changed an edit's text (typing, not
+// SetDlgItemText).
+constexpr uint32_t LBN_SELCHANGE = 1;
+constexpr uint32_t LBN_DBLCLK = 2;
+constexpr uint32_t EN_CHANGE = 0x0300;
+constexpr WPARAM IMAGE_BITMAP = 0;
+
+// The image STM_SETIMAGE hands a picture control: RGB rows top first, width * height * 3 bytes, drawn at
+// its own size in the control's top left corner.
+struct RGBIMAGE {
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* rgb = nullptr;
+};
 
 // wParam of WM_SIZE.
 constexpr WPARAM SIZE_RESTORED = 0;
@@ -167,6 +194,7 @@ constexpr uint32_t VK_OEM_7 = 0xDE;       // ' "
 constexpr LPARAM MAKELPARAM(int32_t low, int32_t high) {
     return static_cast<LPARAM>((static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16));
 }
+constexpr WPARAM MAKEWPARAM(uint32_t low, uint32_t high) { return (low & 0xFFFF) | ((high & 0xFFFF) << 16); }
 constexpr uint32_t LOWORD(uintptr_t value) { return static_cast<uint32_t>(value) & 0xFFFF; }
 constexpr uint32_t HIWORD(uintptr_t value) { return (static_cast<uint32_t>(value) >> 16) & 0xFFFF; }
 // Mouse coordinates travel as signed 16-bit values.
@@ -296,7 +324,8 @@ public:
     virtual BOOL SetDlgItemText(HWND dialog, int32_t id, const std::string& text) = 0;
     // The control's whole text, of any length; returns its length in bytes.
     virtual int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) = 0;
-    // Only EM_SETSEL (wParam the start, lParam the end, -1 for the end of the text) is understood.
+    // Understood: EM_SETSEL (wParam the start, lParam the end, -1 for the end of the text) on an edit, the LB_
+    // messages above on a list box, and STM_SETIMAGE on a picture.
     virtual LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // The title of a window or dialog, or the text of a control.
     virtual BOOL SetWindowText(HWND window, const std::string& text) = 0;

@@ -380,9 +380,10 @@ int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, 
     DialogState& dialog = dialogs_[handle];
     dialog.handle = handle;
     dialog.caption = dialogTemplate->caption;
+    dialog.procedure = procedure;
     HWND firstTabStop = 0;
     for (const DialogControl& control : dialogTemplate->controls) {
-        dialog.controls.push_back({control.id, nextHandle_++, control.text, 0, 0});
+        dialog.controls.push_back({control.id, nextHandle_++, control.text, 0, 0, static_cast<int32_t>(control.kind), {}, -1, {}});
         if (firstTabStop == 0 && (control.style & WS_TABSTOP) != 0) firstTabStop = dialog.controls.back().handle;
     }
     const HWND previousFocus = focus_;
@@ -401,6 +402,11 @@ int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, 
             shown.selectionStart = control.selectionStart;
             shown.selectionEnd = control.selectionEnd;
         }
+    }
+    if (dialogScript) {
+        const auto script = std::move(dialogScript);
+        dialogScript = nullptr;
+        script(*this, handle);
     }
     // The modal loop: each answer types its texts and presses its button, until the procedure ends the
     // dialog. An empty queue presses Cancel, and a procedure that will not end even then is closed with 0.
@@ -459,10 +465,94 @@ int32_t ScriptedPlatform::GetDlgItemText(HWND dialog, int32_t id, std::string& t
 
 LRESULT ScriptedPlatform::SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogControlState* control = findControl(dialog, id);
-    if (control == nullptr || message != EM_SETSEL) return 0;
-    control->selectionStart = static_cast<int32_t>(wParam);
-    control->selectionEnd = static_cast<int32_t>(lParam);
-    return 1;
+    if (control == nullptr) return 0;
+    const auto kind = static_cast<ControlKind>(control->kind);
+    if (kind == ControlKind::Edit && message == EM_SETSEL) {
+        control->selectionStart = static_cast<int32_t>(wParam);
+        control->selectionEnd = static_cast<int32_t>(lParam);
+        return 1;
+    }
+    if (kind == ControlKind::Picture && message == STM_SETIMAGE) {
+        const auto* image = reinterpret_cast<const RGBIMAGE*>(lParam);
+        control->image.reset();
+        if (image != nullptr && image->width > 0 && image->height > 0 && image->rgb != nullptr) {
+            const std::size_t bytes = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 3;
+            control->image = ShownImage{image->width, image->height, std::vector<uint8_t>(image->rgb, image->rgb + bytes)};
+        }
+        return 0;
+    }
+    if (kind != ControlKind::ListBox) return 0;
+    const auto count = static_cast<int32_t>(control->items.size());
+    switch (message) {
+        case LB_ADDSTRING:
+            control->items.emplace_back(reinterpret_cast<const char*>(lParam));
+            return count;
+        case LB_RESETCONTENT:
+            control->items.clear();
+            control->selectedItem = -1;
+            return 0;
+        case LB_SETCURSEL: {
+            const auto index = static_cast<int32_t>(static_cast<intptr_t>(wParam));
+            control->selectedItem = index >= 0 && index < count ? index : -1;
+            return control->selectedItem >= 0 || index == -1 ? control->selectedItem : LB_ERR;
+        }
+        case LB_GETCURSEL:
+            return control->selectedItem >= 0 ? control->selectedItem : LB_ERR;
+        case LB_GETCOUNT:
+            return count;
+        default:
+            return 0;
+    }
+}
+
+void ScriptedPlatform::notify(HWND dialog, const DialogControlState& control, uint32_t code) {
+    const auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end() || found->second.procedure == nullptr) return;
+    found->second.procedure(dialog, WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(control.id), code),
+                            static_cast<LPARAM>(control.handle));
+}
+
+bool ScriptedPlatform::typeInto(HWND dialog, int32_t id, const std::string& text) {
+    DialogControlState* control = findControl(dialog, id);
+    if (control == nullptr || static_cast<ControlKind>(control->kind) != ControlKind::Edit) return false;
+    control->text = text;
+    control->selectionStart = control->selectionEnd = static_cast<int32_t>(text.size());
+    notify(dialog, *control, EN_CHANGE);
+    return true;
+}
+
+bool ScriptedPlatform::clickListItem(HWND dialog, int32_t id, int32_t index) {
+    DialogControlState* control = findControl(dialog, id);
+    if (control == nullptr || index < 0 || index >= static_cast<int32_t>(control->items.size())) return false;
+    control->selectedItem = index;
+    notify(dialog, *control, LBN_SELCHANGE);
+    return true;
+}
+
+bool ScriptedPlatform::doubleClickListItem(HWND dialog, int32_t id, int32_t index) {
+    if (!clickListItem(dialog, id, index)) return false;
+    if (const DialogControlState* control = findControl(dialog, id)) notify(dialog, *control, LBN_DBLCLK);
+    return true;
+}
+
+std::string ScriptedPlatform::controlText(HWND dialog, int32_t id) {
+    const DialogControlState* control = findControl(dialog, id);
+    return control != nullptr ? control->text : std::string();
+}
+
+std::vector<std::string> ScriptedPlatform::listItems(HWND dialog, int32_t id) {
+    const DialogControlState* control = findControl(dialog, id);
+    return control != nullptr ? control->items : std::vector<std::string>();
+}
+
+int32_t ScriptedPlatform::listSelection(HWND dialog, int32_t id) {
+    const DialogControlState* control = findControl(dialog, id);
+    return control != nullptr ? control->selectedItem : -1;
+}
+
+std::optional<ScriptedPlatform::ShownImage> ScriptedPlatform::controlImage(HWND dialog, int32_t id) {
+    const DialogControlState* control = findControl(dialog, id);
+    return control != nullptr ? control->image : std::nullopt;
 }
 
 BOOL ScriptedPlatform::SetWindowText(HWND handle, const std::string& text) {

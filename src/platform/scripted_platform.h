@@ -5,6 +5,7 @@
 // fills. Each window draws into a device the test attaches (a recording device, typically), or into nothing.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,11 +90,15 @@ public:
     std::deque<std::optional<std::string>> saveFileAnswers;
 
     // --- Dialogs, answered from a queue.
-    // One answer: the texts typed into controls (each replaces the control's whole text), then a button.
+    // One answer: the texts typed into controls (each replaces the control's whole text, without EN_CHANGE),
+    // then a button.
     struct DialogAnswer {
         std::map<int32_t, std::string> typed;
         int32_t button = IDOK;
     };
+    // When set, run once by the next dialog right after WM_INITDIALOG and before any answer is taken: it may
+    // type, click and read the controls with the calls below, and may end the dialog (a double click).
+    std::function<void(ScriptedPlatform& platform, HWND dialog)> dialogScript;
     // A dialog as it was shown: its state right after WM_INITDIALOG, and at its end.
     struct ShownDialog {
         std::string templateName;
@@ -112,6 +117,23 @@ public:
     std::vector<ShownDialog> dialogsShown;
     // While a dialog runs: its handle, else 0.
     HWND openDialog = 0;
+
+    // What a user does in an open dialog, with the notifications it sends. Typing replaces the edit's text
+    // and sends EN_CHANGE; a click selects the list item and sends LBN_SELCHANGE; a double click is a click
+    // followed by LBN_DBLCLK. Each returns false (and sends nothing) when there is no such control or item.
+    bool typeInto(HWND dialog, int32_t id, const std::string& text);
+    bool clickListItem(HWND dialog, int32_t id, int32_t index);
+    bool doubleClickListItem(HWND dialog, int32_t id, int32_t index);
+    // The state of a control of an open dialog.
+    struct ShownImage {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> rgb;
+    };
+    std::string controlText(HWND dialog, int32_t id);
+    std::vector<std::string> listItems(HWND dialog, int32_t id);
+    int32_t listSelection(HWND dialog, int32_t id);   // -1: none
+    std::optional<ShownImage> controlImage(HWND dialog, int32_t id);  // nullopt: no image set
 
     int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) override;
     BOOL EndDialog(HWND dialog, int32_t result) override;
@@ -210,9 +232,14 @@ private:
         std::string text;
         int32_t selectionStart = 0;
         int32_t selectionEnd = 0;
+        int32_t kind = 0;  // a ControlKind
+        std::vector<std::string> items;
+        int32_t selectedItem = -1;
+        std::optional<ShownImage> image;
     };
     struct DialogState {
         HWND handle = 0;
+        DLGPROC procedure = nullptr;
         std::string caption;
         std::vector<DialogControlState> controls;
         bool ended = false;
@@ -220,6 +247,7 @@ private:
     };
     DialogControlState* findControl(HWND dialog, int32_t id);
     DialogControlState* findControlByHandle(HWND control);
+    void notify(HWND dialog, const DialogControlState& control, uint32_t code);
     std::map<HWND, DialogState> dialogs_;
 
     Window* find(HWND handle);

@@ -36,19 +36,23 @@ const std::array<DialogTemplate, 3>& templates() {
                        "Select Texture",
                        60,
                        60,
-                       117,
-                       123,
+                       227,
+                       183,
                        kDialogStyle,
                        kFontName,
                        kFontPoints,
                        {
                            {IDC_TEXTURE, ControlKind::Edit, "", 5, 10, 105, 15, kEditStyle},
-                           // Nothing fills or reads the list: it stays empty.
-                           {IDC_TEXTURE_LIST, ControlKind::ListBox, "", 5, 30, 105, 65,
-                            WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL |
-                                WS_BORDER | WS_TABSTOP},
-                           {IDOK, ControlKind::Button, "OK", 5, 105, 50, 14, kDefaultButtonStyle},
-                           {IDCANCEL, ControlKind::Button, "Cancel", 60, 105, 50, 14, kButtonStyle},
+                           // The dialog fills the list in the catalogue's own order, so it is not sorted again.
+                           {IDC_TEXTURE_LIST, ControlKind::ListBox, "", 5, 30, 105, 110,
+                            WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER |
+                                WS_TABSTOP},
+                           // Room for a picture of 128 pixels a side at the usual dialog fonts.
+                           {IDC_TEXTURE_PICTURE, ControlKind::Picture, "", 117, 10, 104, 100, WS_CHILD | WS_VISIBLE},
+                           {IDC_TEXTURE_SIZE, ControlKind::Static, "", 117, 114, 104, 10, WS_CHILD | WS_VISIBLE},
+                           {IDC_TEXTURE_MESSAGE, ControlKind::Static, "", 5, 144, 216, 18, WS_CHILD | WS_VISIBLE},
+                           {IDOK, ControlKind::Button, "OK", 5, 165, 50, 14, kDefaultButtonStyle},
+                           {IDCANCEL, ControlKind::Button, "Cancel", 60, 165, 50, 14, kButtonStyle},
                        }},
         DialogTemplate{kGenericEditDialog,
                        "<set on dialog initialization>",

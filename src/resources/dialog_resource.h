@@ -15,6 +15,9 @@ inline constexpr int32_t IDC_VALUE = 1017;
 inline constexpr int32_t IDC_TEXTURE = 1025;
 inline constexpr int32_t IDC_TEXTURE_LIST = 1028;
 inline constexpr int32_t IDC_TEXT = 1029;
+inline constexpr int32_t IDC_TEXTURE_PICTURE = 1030;
+inline constexpr int32_t IDC_TEXTURE_SIZE = 1031;
+inline constexpr int32_t IDC_TEXTURE_MESSAGE = 1032;
 inline constexpr int32_t IDC_STATIC = -1;
 
 inline constexpr const char* kKeyEditDialog = "KEYEDIT";
@@ -35,7 +38,8 @@ inline constexpr uint32_t LBS_NOTIFY = 0x0001;
 inline constexpr uint32_t LBS_SORT = 0x0002;
 inline constexpr uint32_t LBS_NOINTEGRALHEIGHT = 0x0100;
 
-enum class ControlKind : int32_t { Edit, Static, Button, ListBox };
+// A picture is a static area that shows an RGB image (STM_SETIMAGE).
+enum class ControlKind : int32_t { Edit, Static, Button, ListBox, Picture };
 
 struct DialogControl {
     int32_t id = IDC_STATIC;

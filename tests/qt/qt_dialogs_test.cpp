@@ -142,7 +142,10 @@ private slots:
                         QVERIFY(widget->height() >= QFontMetrics(font).height());
                         break;
                     case ControlKind::Static:
-                        QCOMPARE(qobject_cast<QLabel*>(widget)->text(), QString("="));
+                        QCOMPARE(qobject_cast<QLabel*>(widget)->text(), QString::fromStdString(item.text));
+                        break;
+                    case ControlKind::Picture:
+                        QVERIFY(qobject_cast<QLabel*>(widget)->pixmap().isNull());
                         break;
                     case ControlKind::Button: {
                         auto* button = qobject_cast<QPushButton*>(widget);
@@ -153,7 +156,7 @@ private slots:
                     }
                     case ControlKind::ListBox:
                         QCOMPARE(qobject_cast<QListWidget*>(widget)->count(), 0);
-                        QVERIFY(qobject_cast<QListWidget*>(widget)->isSortingEnabled());
+                        QCOMPARE(qobject_cast<QListWidget*>(widget)->isSortingEnabled(), (item.style & LBS_SORT) != 0);
                         break;
                 }
             }

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPixmap>
 #include <QRect>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLayout>
@@ -664,6 +666,11 @@ int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND o
     QWidget* firstTabStop = nullptr;
     for (const DialogControl& item : dialogTemplate->controls) {
         QWidget* widget = nullptr;
+        const HWND controlHandle = nextHandle_++;
+        // A control's notification, as WM_COMMAND with its code in the high word.
+        const auto notify = [procedure, handle, controlHandle, id = item.id](uint32_t code) {
+            procedure(handle, WM_COMMAND, MAKEWPARAM(static_cast<uint32_t>(id), code), static_cast<LPARAM>(controlHandle));
+        };
         switch (item.kind) {
             case ControlKind::Edit: {
                 auto* edit = new QLineEdit(dialog);
@@ -671,6 +678,8 @@ int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND o
                 // A line edit cuts what is set, typed or pasted to 32 767 characters unless told otherwise, and
                 // a key or value read from a map may be longer.
                 edit->setMaxLength(std::numeric_limits<int>::max());
+                // Only the user's edits notify; setText from the procedure does not.
+                QObject::connect(edit, &QLineEdit::textEdited, dialog, [notify] { notify(EN_CHANGE); });
                 widget = edit;
                 break;
             }
@@ -693,15 +702,25 @@ int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND o
                 auto* list = new QListWidget(dialog);
                 list->setSortingEnabled((item.style & LBS_SORT) != 0);
                 list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                // LB_SETCURSEL blocks these signals, so only the user's choice notifies.
+                QObject::connect(list, &QListWidget::currentRowChanged, dialog, [notify] { notify(LBN_SELCHANGE); });
+                QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, [notify] { notify(LBN_DBLCLK); });
                 widget = list;
                 break;
             }
+            case ControlKind::Picture: {
+                auto* picture = new QLabel(dialog);
+                picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                widget = picture;
+                break;
+            }
         }
+        if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && item.kind == ControlKind::Static)
+            label->setWordWrap(true);
         widget->setGeometry(dialogUnitsToPixels(font, item.x, item.y, item.width, item.height));
         widget->setProperty("controlId", item.id);
         widget->setFocusPolicy((item.style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
         if (firstTabStop == nullptr && (item.style & WS_TABSTOP) != 0) firstTabStop = widget;
-        const HWND controlHandle = nextHandle_++;
         if (item.id != IDC_STATIC) record->handles[item.id] = controlHandle;
         record->controls[controlHandle] = widget;
     }
@@ -796,13 +815,54 @@ int32_t QtPlatform::GetDlgItemText(HWND dialog, int32_t id, std::string& text) {
 }
 
 LRESULT QtPlatform::SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* edit = qobject_cast<QLineEdit*>(control(dialog, id));
-    if (edit == nullptr || message != EM_SETSEL) return 0;
-    const int length = static_cast<int>(edit->text().size());
-    const int start = std::clamp(static_cast<int>(wParam), 0, length);
-    const int end = lParam < 0 ? length : std::clamp(static_cast<int>(lParam), 0, length);
-    edit->setSelection(start, end - start);
-    return 1;
+    QWidget* widget = control(dialog, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget); edit != nullptr && message == EM_SETSEL) {
+        const int length = static_cast<int>(edit->text().size());
+        const int start = std::clamp(static_cast<int>(wParam), 0, length);
+        const int end = lParam < 0 ? length : std::clamp(static_cast<int>(lParam), 0, length);
+        edit->setSelection(start, end - start);
+        return 1;
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && message == STM_SETIMAGE) {
+        const auto* image = reinterpret_cast<const RGBIMAGE*>(lParam);
+        if (image == nullptr || image->rgb == nullptr || image->width <= 0 || image->height <= 0) {
+            label->clear();
+            return 0;
+        }
+        // The pixels are copied: the caller's buffer need not outlive the call.
+        const QImage view(image->rgb, image->width, image->height, image->width * 3, QImage::Format_RGB888);
+        label->setPixmap(QPixmap::fromImage(view.copy()));
+        return 0;
+    }
+    auto* list = qobject_cast<QListWidget*>(widget);
+    if (list == nullptr) return 0;
+    switch (message) {
+        case LB_ADDSTRING:
+            list->addItem(fromText(reinterpret_cast<const char*>(lParam)));
+            return list->count() - 1;
+        case LB_RESETCONTENT: {
+            const QSignalBlocker quiet(list);
+            list->clear();
+            return 0;
+        }
+        case LB_SETCURSEL: {
+            const QSignalBlocker quiet(list);
+            const auto index = static_cast<int>(static_cast<intptr_t>(wParam));
+            if (index < 0 || index >= list->count()) {
+                list->setCurrentRow(-1);
+                return LB_ERR;
+            }
+            list->setCurrentRow(index);
+            list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+            return index;
+        }
+        case LB_GETCURSEL:
+            return list->currentRow() >= 0 ? list->currentRow() : LB_ERR;
+        case LB_GETCOUNT:
+            return list->count();
+        default:
+            return 0;
+    }
 }
 
 BOOL QtPlatform::SetWindowText(HWND window, const std::string& text) {

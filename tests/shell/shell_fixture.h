@@ -49,6 +49,8 @@ protected:
         // Copies of unsaved changes go into the test's folder, never into the user's own state folder.
         stateHome = folder / "state";
         setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        // The mapper's own settings (texture folders, game folder) are the test's, never the user's.
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         resetEditorState();
         resetConfiguration();
         installPlatform(&platform);
@@ -60,6 +62,7 @@ protected:
             platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
         installPlatform(nullptr);
         unsetenv("XDG_STATE_HOME");
+        unsetenv("XDG_CONFIG_HOME");
         std::filesystem::current_path(previousFolder_);
         std::filesystem::remove_all(folder);
         resetConfiguration();

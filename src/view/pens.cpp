@@ -31,6 +31,7 @@ constexpr ColorRef kNamedColors[] = {
 
 constexpr int32_t kEmptyNamedSlot = 13;
 constexpr int32_t kGreySteps = 16;
+constexpr ColorRef kLeakColor = 0xFF00FF;  // magenta
 
 // Device coordinates of a figure that has no range test; a far-off point saturates instead of overflowing.
 int32_t saturate(int64_t value) {
@@ -54,6 +55,7 @@ void createPens() {
         const auto g = static_cast<uint32_t>((4590 - 255 * i) / 18);
         penTable.entries[PenGreyRamp + i] = PenSlot{makeColorRef(g, g, g), 1};
     }
+    penTable.entries[PenLeak] = PenSlot{kLeakColor, 1};
 }
 
 void deletePens() {

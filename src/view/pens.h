@@ -34,6 +34,7 @@ enum PenIndex : int32_t {
     PenTextWhite = 15,
     PenTextGrey = 16,
     PenGreyRamp = 17,  // 17..32, white to the darkest grey
+    PenLeak = 33,      // a compiler's leak path: a colour no map figure uses
 };
 
 struct PenSlot {
@@ -55,7 +56,7 @@ struct DrawContext {
     int16_t originY = 0;                     // device y of screen-plane y = 0 (device y = originY - y)
 };
 
-// Fills slots 0-12, 14-16 and the grey ramp 17-32; slot 13 and 33-63 stay empty.
+// Fills slots 0-12, 14-16, the grey ramp 17-32 and the leak pen 33; slot 13 and 34-63 stay empty.
 void createPens();
 // Every slot loses its pen; selecting one afterwards only records the index.
 void deletePens();

@@ -537,4 +537,32 @@ void drawPlanePoint(const MapDocument& document, int32_t entity, int32_t brush, 
     planePointIn(scene, document, entity, brush, plane, point, mode);
 }
 
+void drawPointPath(const MapDocument& document, const std::vector<Vec3>& points, int32_t view) {
+    const View* record = drawableView(document, view);
+    if (record == nullptr || points.empty()) return;
+    Scene scene(*record);
+    DrawContext& dc = scene.dc;
+    if (dc.deviceContext == nullptr) return;
+    selectPen(dc, PenLeak, 0, 0);
+    std::vector<DevicePoint> run;
+    run.reserve(points.size());
+    auto flush = [&] {
+        // A single point is no line; a lone visible point between hidden ones draws nothing.
+        if (run.size() >= 2) dc.deviceContext->polyline(run.data(), static_cast<int32_t>(run.size()));
+        run.clear();
+    };
+    for (const Vec3& point : points) {
+        int32_t x = 0, y = 0;
+        const bool visible = projectToPixels(scene, scene.projector.toViewAxes(point), x, y);
+        const int64_t deviceX = int64_t{dc.originX} + x;
+        const int64_t deviceY = int64_t{dc.originY} - y;
+        if (!visible || deviceX < -32768 || deviceX > 32767 || deviceY < -32768 || deviceY > 32767) {
+            flush();
+            continue;
+        }
+        run.push_back({static_cast<int32_t>(deviceX), static_cast<int32_t>(deviceY)});
+    }
+    flush();
+}
+
 }  // namespace zd

@@ -5,6 +5,7 @@
 // goes through the view's drawing context; nothing is stored between paints and the document is only read.
 
 #include <cstdint>
+#include <vector>
 
 #include "document/document.h"
 
@@ -29,6 +30,10 @@ void drawBrush(const MapDocument& document, int32_t entity, int32_t brush, int32
 void drawEdgeList(const MapDocument& document, const Edge* edges, int32_t count, int32_t colour, int32_t view);
 void drawPlane(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane, int32_t mode,
                int32_t view);
+// A compiler's leak path (map coordinates) in the leak pen, over whatever was drawn before it: one polyline
+// through the points, broken only where a point is not visible in the view or lies beyond the device's
+// coordinate range, so each stretch of visible points is one polyline.
+void drawPointPath(const MapDocument& document, const std::vector<Vec3>& points, int32_t view);
 void drawPlanePoint(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane, int32_t point,
                     int32_t mode, int32_t view);
 

@@ -51,8 +51,10 @@ TEST_F(PensTest, TableHoldsTheNamedColoursAndTheGreyRamp) {
         EXPECT_EQ(penTable.entries[17 + i].hasPen, 1);
         EXPECT_EQ(penTable.entries[17 + i].color, makeColorRef(ramp[i], ramp[i], ramp[i]));
     }
+    EXPECT_EQ(penTable.entries[PenLeak].hasPen, 1);
+    EXPECT_EQ(penTable.entries[PenLeak].color, ColorRef{0xFF00FF});
     EXPECT_EQ(penTable.entries[13].hasPen, 0);
-    for (int32_t i = 33; i < kPenSlotCount; ++i) {
+    for (int32_t i = 34; i < kPenSlotCount; ++i) {
         EXPECT_EQ(penTable.entries[i].hasPen, 0) << "slot " << i;
     }
 }

@@ -329,6 +329,14 @@ public:
     virtual LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // The title of a window or dialog, or the text of a control.
     virtual BOOL SetWindowText(HWND window, const std::string& text) = 0;
+
+    // A top-level window of text lines that nothing is drawn into, for the build's log: made hidden, shown
+    // with ShowWindow (SW_SHOWNA leaves the keyboard focus where it is) and ended with DestroyWindow. Its
+    // close box only hides it.
+    virtual HWND CreateLogWindow(const std::string& title) = 0;
+    // Adds one line at the end, scrolled into view.
+    virtual BOOL AppendLogLine(HWND log, const std::string& line) = 0;
+    virtual BOOL ClearLog(HWND log) = 0;
 };
 
 // The platform the shell's calls go to; installed once by the program entry or by a test.
@@ -400,6 +408,9 @@ inline LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM 
     return currentPlatform().SendDlgItemMessage(dialog, id, message, wParam, lParam);
 }
 inline BOOL SetWindowText(HWND window, const std::string& text) { return currentPlatform().SetWindowText(window, text); }
+inline HWND CreateLogWindow(const std::string& title) { return currentPlatform().CreateLogWindow(title); }
+inline BOOL AppendLogLine(HWND log, const std::string& line) { return currentPlatform().AppendLogLine(log, line); }
+inline BOOL ClearLog(HWND log) { return currentPlatform().ClearLog(log); }
 
 // Stock pens and brushes are selected straight into the device.
 inline HGDIOBJ GetStockObject(int32_t object) { return object; }

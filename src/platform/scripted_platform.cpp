@@ -570,4 +570,30 @@ BOOL ScriptedPlatform::SetWindowText(HWND handle, const std::string& text) {
     return TRUE;
 }
 
+HWND ScriptedPlatform::CreateLogWindow(const std::string& title) {
+    const HWND handle = nextHandle_++;
+    Window w;
+    w.handle = handle;
+    w.className = kLogWindowClass;
+    w.title = title;
+    w.style = WS_OVERLAPPEDWINDOW;
+    windows_[handle] = w;
+    logLines[handle];
+    return handle;
+}
+
+BOOL ScriptedPlatform::AppendLogLine(HWND log, const std::string& line) {
+    const Window* w = find(log);
+    if (w == nullptr || w->className != kLogWindowClass) return FALSE;
+    logLines[log].push_back(line);
+    return TRUE;
+}
+
+BOOL ScriptedPlatform::ClearLog(HWND log) {
+    const Window* w = find(log);
+    if (w == nullptr || w->className != kLogWindowClass) return FALSE;
+    logLines[log].clear();
+    return TRUE;
+}
+
 }  // namespace zd

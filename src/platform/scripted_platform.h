@@ -143,6 +143,13 @@ public:
     LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL SetWindowText(HWND window, const std::string& text) override;
 
+    // Log windows are windows of the class kLogWindowClass with no procedure; their lines are kept here.
+    static constexpr const char* kLogWindowClass = "#log";
+    std::map<HWND, std::vector<std::string>> logLines;
+    HWND CreateLogWindow(const std::string& title) override;
+    BOOL AppendLogLine(HWND log, const std::string& line) override;
+    BOOL ClearLog(HWND log) override;
+
     void attachSurface(HWND window, DrawingDevice* device);
     // Holds the key down (or lets it go) for GetKeyState.
     void setKeyDown(int32_t virtualKey, bool down);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/platform.h"
+#include "resources/build_dialog_resource.h"
 
 namespace zd {
 namespace {
@@ -77,7 +78,7 @@ const std::array<DialogTemplate, 3>& templates() {
 const DialogTemplate* findDialogTemplate(const std::string& name) {
     for (const DialogTemplate& dialog : templates())
         if (dialog.name == name) return &dialog;
-    return nullptr;
+    return findBuildDialogTemplate(name);
 }
 
 int32_t defaultButtonOf(const DialogTemplate& dialog) {

@@ -22,6 +22,17 @@ const std::vector<MenuResource>& menuResources() {
                   {"&Undo\tAlt+Backspace", IDM_UNDO, false},
                   {"&Redo\tShift+Alt+Backspace", IDM_REDO, false},
               }},
+             {"&Build",
+              {
+                  {"&Compile\tF7", IDM_COMPILE, false},
+                  {"&Run", IDM_RUN, false},
+                  {"Ca&ncel", IDM_CANCEL_BUILD, false},
+                  {"", 0, true},
+                  {"Load &Point File...", IDM_LOAD_POINT_FILE, false},
+                  {"C&lear Point File", IDM_CLEAR_POINT_FILE, false},
+                  {"", 0, true},
+                  {"&Settings...", IDM_BUILD_SETTINGS, false},
+              }},
              {"&Help", {{"&About...", IDM_ABOUT, false}}},
          }},
     };

@@ -17,6 +17,12 @@ inline constexpr int32_t IDM_EXIT = 2;
 inline constexpr int32_t IDM_ABOUT = 106;
 inline constexpr int32_t IDM_UNDO = 107;
 inline constexpr int32_t IDM_REDO = 108;
+inline constexpr int32_t IDM_COMPILE = 120;
+inline constexpr int32_t IDM_RUN = 121;
+inline constexpr int32_t IDM_CANCEL_BUILD = 122;
+inline constexpr int32_t IDM_LOAD_POINT_FILE = 123;
+inline constexpr int32_t IDM_CLEAR_POINT_FILE = 124;
+inline constexpr int32_t IDM_BUILD_SETTINGS = 125;
 
 struct MenuItem {
     std::string text;  // '&' marks the mnemonic, a tab starts the key shown beside it; empty for a separator

@@ -9,6 +9,7 @@
 #include "document/record_ops.h"
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
+#include "shell/build_commands.h"
 #include "shell/editor_state.h"
 #include "shell/mouse.h"
 #include "shell/undo_commands.h"
@@ -50,6 +51,7 @@ void onSize(LPARAM lParam) {
 }
 
 void onClose() {
+    stopBuildOnClose();
     // Closing asks nothing, so unsaved changes are kept as a copy on the way out.
     autosaveMap();
     KillTimer(editor.mainWindow, kAutosaveTimerId);
@@ -68,6 +70,7 @@ void onPaint() {
     HDC dc = BeginPaint(editor.mainWindow, paint);
     beginDrawing(*editor.viewDrawContext, dc);
     drawScene(editor.document, 0);
+    drawPointPathOnView();
     // No pen of the table may stay selected once the paint is over.
     SelectObject(dc, GetStockObject(NULL_PEN));
     EndPaint(editor.mainWindow, paint);
@@ -131,7 +134,7 @@ void onCommand(WPARAM wParam) {
         case IDM_REDO: commandRedo(); break;
         case IDM_EXIT: SendMessage(editor.mainWindow, WM_CLOSE, 0, 0); break;
         case IDM_ABOUT: MessageBox(editor.mainWindow, kAboutText, "About", MB_OK | MB_ICONINFORMATION); break;
-        default: break;
+        default: buildCommand(static_cast<int32_t>(LOWORD(wParam))); break;
     }
 }
 
@@ -163,6 +166,8 @@ void openMapFile(const std::string& path) {
 }
 
 void resetDocumentView() {
+    // A leak path belongs to the map it was compiled from.
+    clearPointPath();
     appendView(editor.document);
     setViewDrawContext(editor.document, 0, editor.viewDrawContext);
     editor.cameraX = 0;
@@ -211,9 +216,11 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN:
             if (isUndoKey(wParam)) return undoKeyDown();
+            if (buildKeyDown(wParam)) return 0;
             return mainWindowKeyDown(window, wParam, lParam);
         case WM_TIMER:
             if (wParam == kAutosaveTimerId) autosaveMap();
+            if (wParam == kBuildTimerId) pollBuild();
             return 0;
         case WM_ENDSESSION:
             // The process is asked to end: the same way out as the close box, which keeps a last copy.

@@ -127,6 +127,7 @@ QtPlatform::QtPlatform() {
 }
 
 QtPlatform::~QtPlatform() {
+    destroyLogWindows();
     timers_.clear();
     terminationNotifier_.reset();
     openDevices_.clear();
@@ -261,6 +262,7 @@ HWND QtPlatform::CreateWindow(const std::string& className, const std::string& t
 }
 
 BOOL QtPlatform::DestroyWindow(HWND window) {
+    if (destroyLogWindow(window)) return TRUE;
     WindowRecord* record = find(window);
     if (record == nullptr || record->destroying) return FALSE;
     record->destroying = true;
@@ -284,6 +286,7 @@ BOOL QtPlatform::DestroyWindow(HWND window) {
 }
 
 BOOL QtPlatform::ShowWindow(HWND window, int32_t command) {
+    if (showLogWindow(window, command)) return TRUE;
     WindowRecord* record = find(window);
     if (record == nullptr) return FALSE;
     const bool wasVisible = record->frame ? record->frame->isVisible() : record->widget->isVisibleTo(record->widget->parentWidget());

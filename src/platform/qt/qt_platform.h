@@ -23,6 +23,7 @@ class QMainWindow;
 class QSocketNotifier;
 class QTimer;
 class QMenuBar;
+class QPlainTextEdit;
 class QWidget;
 
 namespace zd {
@@ -78,6 +79,11 @@ public:
     int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) override;
     LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL SetWindowText(HWND window, const std::string& text) override;
+    HWND CreateLogWindow(const std::string& title) override;
+    BOOL AppendLogLine(HWND log, const std::string& line) override;
+    BOOL ClearLog(HWND log) override;
+    // The log window's text widget, for tests; null when there is no such log.
+    QPlainTextEdit* logWidget(HWND log) const;
 
     // The font dialogs are laid out in: a sans font of the template's size (its own name kept as data), and
     // one dialog unit in pixels as the dialog's base units make it (x = a quarter of the average character
@@ -114,6 +120,12 @@ private:
     QWidget* control(HWND dialog, int32_t id) const;
     QWidget* controlByHandle(HWND control) const;
     std::map<HWND, std::unique_ptr<DialogRecord>> dialogs_;
+
+    // Log windows (qt_log_window.cpp): top-level text widgets apart from the window records, owned here.
+    bool showLogWindow(HWND log, int32_t command);
+    bool destroyLogWindow(HWND log);
+    void destroyLogWindows();
+    std::map<HWND, QPlainTextEdit*> logs_;
     HWND openDialog_ = 0;
 
     std::map<std::string, WNDCLASS> classes_;

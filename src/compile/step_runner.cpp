@@ -68,7 +68,8 @@ void flushPartial(std::string& partial, BuildLine::Kind kind, std::vector<BuildL
 
 std::string programLabel(const StepRun& run) {
     const std::vector<std::string>& step = run.steps[static_cast<size_t>(run.current)];
-    return step.empty() ? std::string("step") : step[0];
+    // The program's file name alone: a tools folder's path in front of every status line says nothing new.
+    return step.empty() ? std::string("step") : std::filesystem::path(step[0]).filename().string();
 }
 
 void finish(StepRun& run, StepsState state, std::vector<BuildLine>& log) {

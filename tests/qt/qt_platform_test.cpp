@@ -280,11 +280,16 @@ private slots:
         QMainWindow* frame = platform->frame(window);
         QStringList popups;
         for (QAction* popup : frame->menuBar()->actions()) popups << popup->text();
-        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Help"}));
+        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Build", "&Help"}));
         QStringList fileItems;
         for (QAction* item : frame->menuBar()->actions()[0]->menu()->actions())
             fileItems << (item->isSeparator() ? QString("-") : item->text());
         QCOMPARE(fileItems, QStringList({"&New", "&Open...", "&Save", "Save &As...", "-", "E&xit"}));
+        QStringList buildItems;
+        for (QAction* item : frame->menuBar()->actions()[2]->menu()->actions())
+            buildItems << (item->isSeparator() ? QString("-") : item->text());
+        QCOMPARE(buildItems, QStringList({"&Compile\tF7", "&Run", "Ca&ncel", "-", "Load &Point File...",
+                                          "C&lear Point File", "-", "&Settings..."}));
 
         menuAction(frame, "Save &As...")->trigger();
         menuAction(frame, "&About...")->trigger();

@@ -56,7 +56,7 @@ private slots:
 
         QStringList popups;
         for (QAction* popup : frame->menuBar()->actions()) popups << popup->text();
-        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Help"}));
+        QCOMPARE(popups, QStringList({"&File", "&Edit", "&Build", "&Help"}));
         QAction* undo = menuAction(frame, "&Undo\tAlt+Backspace");
         QAction* redo = menuAction(frame, "&Redo\tShift+Alt+Backspace");
         QVERIFY(undo != nullptr);

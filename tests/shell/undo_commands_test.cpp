@@ -56,10 +56,11 @@ void movePlayerStart(MapDocument& document) {
 TEST_F(UndoCommandsTest, TheEditMenuSitsBetweenFileAndHelp) {
     const MenuResource* menu = findMenuResource("ZDMENU");
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->popups.size(), 3u);
+    ASSERT_EQ(menu->popups.size(), 4u);
     EXPECT_EQ(menu->popups[0].text, "&File");
     EXPECT_EQ(menu->popups[1].text, "&Edit");
-    EXPECT_EQ(menu->popups[2].text, "&Help");
+    EXPECT_EQ(menu->popups[2].text, "&Build");
+    EXPECT_EQ(menu->popups[3].text, "&Help");
     const std::vector<MenuItem>& items = menu->popups[1].items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].text, "&Undo\tAlt+Backspace");

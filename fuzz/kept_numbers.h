@@ -2,7 +2,8 @@
 
 // Whether a face read back from a saved text holds the very numbers read the first time: the writer promises
 // every number of every face exactly, a classic face's points and scales in their six-digit text wherever that
-// reads back the same and in their shortest exact text otherwise.
+// reads back the same and in their shortest exact text otherwise; and the same tail, the text after the
+// numbers.
 
 #include <bit>
 #include <cmath>
@@ -24,7 +25,7 @@ inline bool sameNumbers(const Vec3& a, const Vec3& b) {
 }
 
 inline bool keptExactly(const Plane& read, const Plane& back) {
-    bool kept = read.form == back.form && sameNumber(read.xOffset.real(), back.xOffset.real()) &&
+    bool kept = read.form == back.form && read.tail == back.tail && sameNumber(read.xOffset.real(), back.xOffset.real()) &&
                 sameNumber(read.yOffset.real(), back.yOffset.real()) &&
                 sameNumber(read.rotation.real(), back.rotation.real()) && sameNumber(read.xScale, back.xScale) &&
                 sameNumber(read.yScale, back.yScale);

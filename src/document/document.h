@@ -77,6 +77,11 @@ struct Plane {
     // The texture's axes of a Valve face, as read; unused by a classic face.
     Vec3 uAxis;
     Vec3 vAxis;
+    // The rest of the face line after its numbers, as read, without the line end: Quake 2's contents, flags
+    // and value, say. Trailing white space (a CR of a CRLF line among it) is not kept, and a rest glued to the
+    // last number gets one blank in front, so the text is empty or starts with white space and is written
+    // back right after the numbers.
+    std::string tail;
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -60,6 +61,19 @@ struct LineCursor {
     }
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
+
+    // What is left of the line, up to its end, without trailing white space; a rest glued to the last item
+    // gets one blank in front, so that it cannot run into that item's text when the face is written again.
+    std::string rest() const {
+        const std::size_t lineEnd = std::min(text.find('\n', pos), text.size());
+        std::size_t end = lineEnd;
+        while (end > pos && isScanSpace(text[end - 1])) --end;
+        if (end == pos) return {};
+        std::string out;
+        if (!isScanSpace(text[pos])) out += ' ';
+        out.append(text.substr(pos, end - pos));
+        return out;
+    }
 };
 
 // Stored texts end at a zero byte, as C text does; this also keeps the scan's terminating zero out of a
@@ -97,9 +111,14 @@ std::string headerLinesOf(const char* text, int32_t length) {
     return header;
 }
 
+// Converts a plane line (everything after its first '(') into `plane`, which holds defaultPlane; true when
+// the line was read through its y scale.
+bool readPlaneLine(const char* text, int32_t length, Plane& plane);
+
 class MapScanner {
 public:
-    MapScanner(const char* text, int32_t length) : text_(text), length_(length < 0 ? 0 : length) {}
+    MapScanner(const char* text, int32_t length, ReadReport* report)
+        : text_(text), length_(length < 0 ? 0 : length), report_(report) {}
 
     MapDocument run() {
         MapDocument document;
@@ -120,6 +139,15 @@ public:
         return document;
     }
 
+    // Puts the report in the order of the text: the braces left open are found only at its end.
+    void finishReport() {
+        if (report_ == nullptr) return;
+        std::vector<ReadProblem>& problems = report_->problems;
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const ReadProblem& a, const ReadProblem& b) { return a.offset < b.offset; });
+        if (problems.size() > static_cast<size_t>(kKeptProblems)) problems.resize(static_cast<size_t>(kKeptProblems));
+    }
+
 private:
     bool atEnd() const { return p_ >= length_; }
 
@@ -136,10 +164,12 @@ private:
 
     // Entity body up to and past its closing brace, or to the end.
     void readEntityBody(MapDocument& document, int32_t e) {
+        const int32_t opening = p_ - 1;
         while (p_ < length_) {
             const char c = text_[p_];
             if (c == '{') {
                 ++p_;
+                if (skippedUnreadableBlock()) continue;
                 Entity& entity = document.entities[e];
                 const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
                 readBrushBody(document.entities[e].brushes[b]);
@@ -153,6 +183,55 @@ private:
                 ++p_;
             }
         }
+        noteProblem(ProblemEntityOpen, opening);
+    }
+
+    // A brush whose body starts with a name and a block of its own ("brushDef {", "patchDef2 {") is another
+    // game's, whose lines would read as faces that are not there and whose inner braces would close the
+    // entity early. Such a brush, from just past its '{', is passed over whole, up to and past its closing
+    // brace, and said; true when it was one.
+    bool skippedUnreadableBlock() {
+        const int32_t opening = p_ - 1;
+        int32_t q = p_;
+        while (q < length_ && isScanSpace(text_[q])) ++q;
+        if (q == length_ || text_[q] == '(' || text_[q] == '{' || text_[q] == '}' || text_[q] == '"') return false;
+        const int32_t name = q;
+        while (q < length_ && !isScanSpace(text_[q])) ++q;
+        const int32_t nameEnd = q;
+        while (q < length_ && isScanSpace(text_[q])) ++q;
+        if (q == length_ || text_[q] != '{') return false;
+        noteProblem(ProblemUnreadableBlock, name, nameEnd);
+        p_ = q;
+        if (!skipToClosingBrace()) noteProblem(ProblemBrushOpen, opening);
+        return true;
+    }
+
+    // Moves p past the brace that closes the brush whose body p is in, counting the braces of the blocks
+    // inside it. Only a brace standing alone between blanks counts, and quoted texts and "//" comments are
+    // passed over whole, so a texture named "{grate" or a quoted "}" cannot end the brush early. False when
+    // the text ends first.
+    bool skipToClosingBrace() {
+        int32_t depth = 1;
+        while (p_ < length_) {
+            if (isScanSpace(text_[p_])) {
+                ++p_;
+            } else if (text_[p_] == '"') {
+                ++p_;
+                findChar('"');
+                stepPast();
+            } else {
+                const int32_t item = p_;
+                while (p_ < length_ && !isScanSpace(text_[p_])) ++p_;
+                if (p_ - item >= 2 && text_[item] == '/' && text_[item + 1] == '/') {
+                    findChar('\n');
+                } else if (p_ - item == 1 && text_[item] == '{') {
+                    ++depth;
+                } else if (p_ - item == 1 && text_[item] == '}') {
+                    if (--depth == 0) return true;
+                }
+            }
+        }
+        return false;
     }
 
     // How many plane lines the brush body from p holds, found by the walk readBrushBody takes.
@@ -171,8 +250,11 @@ private:
     }
 
     // Plane lines up to and past the brush's closing brace, or to the end. Any other text, a '{' included,
-    // is skipped. The plane table is sized once, to the count of its lines.
+    // is skipped; the first '{' or quote of it is said, as it shows a brace missing. The plane table is sized
+    // once, to the count of its lines.
     void readBrushBody(Brush& brush) {
+        const int32_t opening = p_ - 1;
+        bool strayNoted = false;
         brush.planes.reserve(static_cast<size_t>(countPlaneLines()));
         while (p_ < length_) {
             const char c = text_[p_];
@@ -181,14 +263,22 @@ private:
                 ++p_;
                 const int32_t start = p_;
                 findChar('\n');
-                brush.planes[index] = parsePlaneLine(text_ + start, p_ - start);
+                if (!readPlaneLine(text_ + start, p_ - start, brush.planes[index]))
+                    noteProblem(ProblemFaceLineCut, start - 1, p_);
             } else if (c == '}') {
                 ++p_;
                 return;
             } else {
+                if ((c == '{' || c == '"') && !strayNoted) {
+                    strayNoted = true;
+                    const void* lineEnd = std::memchr(text_ + p_, '\n', static_cast<size_t>(length_ - p_));
+                    noteProblem(ProblemStrayText, p_,
+                                lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text_) : length_);
+                }
                 ++p_;
             }
         }
+        noteProblem(ProblemBrushOpen, opening);
     }
 
     // A quoted key, anything up to the next quote, and a quoted value; no escapes, line ends allowed.
@@ -208,9 +298,51 @@ private:
         stepPast();
     }
 
+    // A problem at `offset`, with the text up to `textEnd` (none when textEnd is not past offset). Lines are
+    // counted only here, from the last problem counted, so a clean text costs nothing and a broken one at
+    // most a few passes over it.
+    void noteProblem(int32_t kind, int32_t offset, int32_t textEnd = -1) {
+        if (report_ == nullptr) return;
+        ++report_->count;
+        // The braces left open are kept whatever the count, as they come first in the text.
+        if (kind != ProblemBrushOpen && kind != ProblemEntityOpen &&
+            report_->problems.size() >= static_cast<size_t>(kKeptProblems))
+            return;
+        ReadProblem problem;
+        problem.kind = kind;
+        problem.offset = offset;
+        problem.line = lineAt(offset);
+        if (textEnd > offset) problem.text = problemText(offset, textEnd);
+        report_->problems.push_back(std::move(problem));
+    }
+
+    int32_t lineAt(int32_t offset) {
+        if (offset >= countedTo_)
+            countedLines_ += static_cast<int32_t>(std::count(text_ + countedTo_, text_ + offset, '\n'));
+        else
+            countedLines_ -= static_cast<int32_t>(std::count(text_ + offset, text_ + countedTo_, '\n'));
+        countedTo_ = offset;
+        return countedLines_ + 1;
+    }
+
+    // The text as stored texts are (up to a zero byte), without trailing white space, cut after
+    // kProblemTextLength bytes on a character boundary.
+    std::string problemText(int32_t from, int32_t to) const {
+        std::string text = textUpTo(text_ + from, text_ + to);
+        while (!text.empty() && isScanSpace(text.back())) text.pop_back();
+        if (text.size() <= static_cast<size_t>(kProblemTextLength)) return text;
+        size_t cut = static_cast<size_t>(kProblemTextLength);
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        return text + "...";
+    }
+
     const char* text_;
     int32_t length_;
     int32_t p_ = 0;
+    ReadReport* report_;
+    int32_t countedTo_ = 0;
+    int32_t countedLines_ = 0;
 };
 
 FileResult failure(const std::string& what, const std::string& path, int error) {
@@ -219,37 +351,54 @@ FileResult failure(const std::string& what, const std::string& path, int error) 
 
 }  // namespace
 
-Plane parsePlaneLine(const char* text, int32_t length) {
-    Plane plane = defaultPlane;
-    if (length <= 0) return plane;
+namespace {
+
+// The fields read replace the defaults; what follows the y scale is the plane's tail.
+bool readPlaneLine(const char* text, int32_t length, Plane& plane) {
+    if (length <= 0) return false;
     const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
     const char* const end = zero ? static_cast<const char*>(zero) : text + length;
     LineCursor line{std::string_view(text, static_cast<size_t>(end - text))};
     for (int32_t i = 0; i < 3; ++i) {
         Vec3& point = plane.points[i];
-        if (i > 0 && !(line.literal(')') && line.literal('('))) return plane;
-        if (!line.real(point.x) || !line.real(point.y) || !line.real(point.z)) return plane;
+        if (i > 0 && !(line.literal(')') && line.literal('('))) return false;
+        if (!line.real(point.x) || !line.real(point.y) || !line.real(point.z)) return false;
     }
-    if (!line.literal(')') || !line.word(plane.texture)) return plane;
+    if (!line.literal(')') || !line.word(plane.texture)) return false;
     if (line.nextIs('[')) {
         // "[ ux uy uz uoffset ] [ vx vy vz voffset ] rotation xscale yscale": the axes start at (0, 0, 0).
         plane.form = FormValve;
-        if (!line.literal('[') || !line.vector(plane.uAxis) || !line.realTextureNumber(plane.xOffset)) return plane;
-        if (!line.literal(']') || !line.literal('[')) return plane;
-        if (!line.vector(plane.vAxis) || !line.realTextureNumber(plane.yOffset) || !line.literal(']')) return plane;
-        if (!line.realTextureNumber(plane.rotation)) return plane;
+        if (!line.literal('[') || !line.vector(plane.uAxis) || !line.realTextureNumber(plane.xOffset)) return false;
+        if (!line.literal(']') || !line.literal('[')) return false;
+        if (!line.vector(plane.vAxis) || !line.realTextureNumber(plane.yOffset) || !line.literal(']')) return false;
+        if (!line.realTextureNumber(plane.rotation)) return false;
     } else {
         if (!line.textureNumber(plane.xOffset) || !line.textureNumber(plane.yOffset) ||
             !line.textureNumber(plane.rotation))
-            return plane;
+            return false;
     }
-    if (line.real(plane.xScale)) line.real(plane.yScale);
+    if (!line.real(plane.xScale) || !line.real(plane.yScale)) return false;
+    plane.tail = line.rest();
+    return true;
+}
+
+}  // namespace
+
+Plane parsePlaneLine(const char* text, int32_t length) {
+    Plane plane = defaultPlane;
+    readPlaneLine(text, length, plane);
     return plane;
 }
 
-MapDocument parseMapText(const char* text, int32_t length) { return MapScanner(text, length).run(); }
+MapDocument parseMapText(const char* text, int32_t length, ReadReport* report) {
+    if (report != nullptr) *report = ReadReport{};
+    MapScanner scanner(text, length, report);
+    MapDocument document = scanner.run();
+    scanner.finishReport();
+    return document;
+}
 
-FileResult readMapFile(const std::string& path, MapDocument& document) {
+FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report) {
     // Opened without blocking, so that a FIFO is refused below instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure("cannot open", path, errno);
@@ -296,7 +445,7 @@ FileResult readMapFile(const std::string& path, MapDocument& document) {
 
     // The scan counts the terminating zero byte as part of the text.
     text.push_back('\0');
-    document = parseMapText(text.data(), static_cast<int32_t>(text.size()));
+    document = parseMapText(text.data(), static_cast<int32_t>(text.size()), report);
     return FileResult{};
 }
 

@@ -130,6 +130,8 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap) {
         out += ' ';
         appendClassicReal(out, plane.yScale);
     }
+    // The rest of the line as read (Quake 2's contents, flags and value), with its own leading blanks.
+    out += plane.tail;
     out += '\n';
 }
 
@@ -150,7 +152,7 @@ size_t estimateSize(const MapDocument& document) {
             size += 6;
             for (const Plane& plane : brush.planes)
                 size += (plane.form == FormValve ? kValveLineMax : kClassicLineMax) +
-                        std::max(plane.texture.size(), std::strlen(kMissingTexture));
+                        std::max(plane.texture.size(), std::strlen(kMissingTexture)) + plane.tail.size();
         }
     }
     return size;

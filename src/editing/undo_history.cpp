@@ -38,14 +38,14 @@ bool sameTable(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() && sameWords(a.data(), b.data(), a.size() * sizeof(Record));
 }
 
-// Everything of a plane but its dragAnchor, which only records where an interactive move started. Offsets and
-// rotation are compared as the exact values a save writes, not as their whole numbers: clearing an offset of
-// 0.25 changes the file.
+// Everything of a plane but its dragAnchor, which only records where an interactive move started; the tail of
+// its line too, which a save writes. Offsets and rotation are compared as the exact values a save writes, not
+// as their whole numbers: clearing an offset of 0.25 changes the file.
 bool samePlane(const Plane& a, const Plane& b) {
     return sameWords(a.points.data(), b.points.data(), sizeof a.points) && a.texture == b.texture &&
            sameBits(a.xOffset.real(), b.xOffset.real()) && sameBits(a.yOffset.real(), b.yOffset.real()) &&
            sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form && sameBits(a.uAxis, b.uAxis) &&
-           sameBits(a.vAxis, b.vAxis) &&
+           sameBits(a.vAxis, b.vAxis) && a.tail == b.tail &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
            sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
            a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis &&

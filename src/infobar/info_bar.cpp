@@ -64,6 +64,13 @@ std::string textureSizeNote(const MapDocument& document, const std::string& name
     return " (" + std::to_string(texture.width) + " x " + std::to_string(texture.height) + ")";
 }
 
+// The rest of a face line as read (Quake 2's contents, flags and value), from its first item on; empty when
+// there is none.
+std::string flagsLine(const Plane& plane) {
+    const std::size_t first = plane.tail.find_first_not_of(" \t\n\v\f\r");
+    return first == std::string::npos ? std::string() : "Flags: " + plane.tail.substr(first);
+}
+
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
 void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p, DrawContext& context) {
     const Plane& plane = document.entities[e].brushes[b].planes[p];
@@ -72,6 +79,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 2, numbered("Brush #", b));
     text(context, 0, 3, numbered("Plane #", p));
     text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture));
+    const std::string flags = flagsLine(plane);
     if (plane.form == FormValve) {
         // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next
         // column, so its scales move down the last column to the bottom row, below the rotation: the normal's
@@ -80,7 +88,8 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         // line, in the last column, where a long line only runs on to the right.
         text(context, 1, 2, "Offsets: " + formatReal(plane.xOffset.real()) + ", " + formatReal(plane.yOffset.real()));
         text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
-        text(context, 3, 4, scalesLine(plane));
+        // The bottom cell of the last column holds the scales, so a Quake 2 face's flags follow them there.
+        text(context, 3, 4, flags.empty() ? scalesLine(plane) : scalesLine(plane) + "   " + flags);
         const Vec3& u = plane.uAxis;
         const Vec3& v = plane.vAxis;
         text(context, 3, 1,
@@ -92,6 +101,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         text(context, 1, 2, offsets);
         text(context, 2, 2, scalesLine(plane));
         text(context, 3, 2, numbered("Rotation: ", plane.rotation));
+        if (!flags.empty()) text(context, 3, 4, flags);
     }
     const Vec3& n = plane.axisNormal;
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");

@@ -326,6 +326,7 @@ int16_t ScriptedPlatform::GetKeyState(int32_t virtualKey) {
 
 int32_t ScriptedPlatform::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     messageBoxesShown.push_back({owner, text, caption, type});
+    if (onMessageBox) onMessageBox(messageBoxesShown.back());
     if (messageBoxAnswers.empty()) return IDOK;
     const int32_t answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();

@@ -85,6 +85,8 @@ public:
     int32_t screenHeight = 768;
     // Answers of message boxes in order; an empty queue answers IDOK.
     std::deque<int32_t> messageBoxAnswers;
+    // Called as each message box shows, before it is answered, so a test can see the editor at that moment.
+    std::function<void(const ShownMessageBox&)> onMessageBox;
     // Answers of the file dialogs in order: a path chooses it, nullopt cancels; an empty queue cancels.
     std::deque<std::optional<std::string>> openFileAnswers;
     std::deque<std::optional<std::string>> saveFileAnswers;

@@ -148,7 +148,8 @@ void openMapFile(const std::string& path) {
     // The chosen file is read before anything is destroyed: a file that cannot be read leaves the current
     // document and its file name as they were, so a later Save cannot write the old map over the other file.
     MapDocument opened;
-    const FileResult result = readMapFile(path, opened);
+    ReadReport report;
+    const FileResult result = readMapFile(path, opened, &report);
     if (!result.ok) {
         showFileError(result);
         return;
@@ -163,6 +164,9 @@ void openMapFile(const std::string& path) {
     repaintView();
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
+    // Said once the map is on the screen, in one message however much could not be read.
+    if (report.count > 0)
+        MessageBox(editor.mainWindow, describeReadReport(report, path), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void resetDocumentView() {

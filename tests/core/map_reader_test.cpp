@@ -62,6 +62,12 @@ void expectPlane(const Plane& actual, const Plane& expected, const std::string& 
     EXPECT_EQ(actual.form, expected.form) << label;
     expectVec(actual.uAxis, expected.uAxis, label + ", u axis");
     expectVec(actual.vAxis, expected.vAxis, label + ", v axis");
+    EXPECT_EQ(actual.tail, expected.tail) << label << ", tail";
+}
+
+Plane withTail(Plane plane, const std::string& tail) {
+    plane.tail = tail;
+    return plane;
 }
 
 Plane planeOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, double xOffset, double yOffset, double rotation,
@@ -176,8 +182,8 @@ TEST(PlaneLine, ConvertsAsFormattedInputDoes) {
         {"a line longer than 255 characters converts fully",
          "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W" + std::string(400, ' ') + "1 2 3 4 5",
          planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 5)},
-        {"text after the last scale is ignored", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5 6 } ( junk",
-         planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 5)},
+        {"text after the last scale is its tail, braces and all", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1 2 3 4 5 6 } ( junk",
+         withTail(planeOf(kA, kB, kC, "W", 1, 2, 3, 4, 5), " 6 } ( junk")},
         {"a zero byte ends the line", "1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W 1\0 2 3 4 5"s,
          planeOf(kA, kB, kC, "W", 1, 0, 0, 1, 1)},
         {"an empty line converts nothing", "", defaultPlane},
@@ -221,8 +227,8 @@ TEST(PlaneLine, ValveFormCarriesItsAxesInBrackets) {
         {"a missing closing bracket stops the line", " [ 0 1 0 -16 [ 0 0 -1 32 ] 180 1 1", valveUpTo(u, -16)},
         {"a word inside the brackets stops the line", " [ 0 x 0 -16 ] [ 0 0 -1 32 ] 180 1 1", valveUpTo({0, 0, 0})},
         {"a rotation alone", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 90", valveUpTo(u, -16, v, 32, 90)},
-        {"text after the last scale is ignored", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1 } ( [",
-         valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 1, 1)},
+        {"text after the last scale is its tail", " [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1 } ( [",
+         withTail(valveOf(kA, kB, kC, "W", u, -16, v, 32, 180, 1, 1), " } ( [")},
     };
     for (const Case& c : cases) expectPlane(parseLine("1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W" + c.text), c.expected, c.rule);
 
@@ -231,6 +237,34 @@ TEST(PlaneLine, ValveFormCarriesItsAxesInBrackets) {
     EXPECT_EQ(plane.xOffset, -16);
     EXPECT_EQ(plane.yOffset, 32);
     EXPECT_EQ(plane.rotation, 89);
+}
+
+TEST(PlaneLine, TheRestOfTheLineAfterTheScalesIsItsTail) {
+    const Plane classic = planeOf(kA, kB, kC, "W", 0, 0, 0, 1, 1);
+    const Vec3 u{0, 1, 0}, v{0, 0, -1};
+    struct Case {
+        const char* rule;
+        std::string text;  // what follows the texture name
+        Plane expected;
+    };
+    const Case cases[] = {
+        {"Quake 2's contents, flags and value", " 0 0 0 1 1 134217729 0 0", withTail(classic, " 134217729 0 0")},
+        {"after a Valve face's scales", " [ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1 8 9 700",
+         withTail(valveOf(kA, kB, kC, "W", u, 0, v, 0, 0, 1, 1), " 8 9 700")},
+        {"no rest, no tail", " 0 0 0 1 1", classic},
+        {"the blanks and tabs between are kept as read", " 0 0 0 1 1\t 16  25\t100", withTail(classic, "\t 16  25\t100")},
+        {"trailing white space and a CRLF's CR are not kept", " 0 0 0 1 1 2 0 0 \t\r", withTail(classic, " 2 0 0")},
+        {"a rest of blanks and a CR is no tail", " 0 0 0 1 1  \r", classic},
+        {"a CR inside the rest is part of it", " 0 0 0 1 1 a\rb\r", withTail(classic, " a\rb")},
+        {"a rest glued to the y scale gets a blank in front", " 0 0 0 1 1x", withTail(classic, " x")},
+        {"a point after an exponent ends the number and starts the rest", " 0 0 0 1 1e5.5",
+         withTail(planeOf(kA, kB, kC, "W", 0, 0, 0, 1, 1e5), " .5")},
+        {"the line end stops it", " 0 0 0 1 1 2 0 0\n( 1 2 3 )", withTail(classic, " 2 0 0")},
+        {"a zero byte stops it", " 0 0 0 1 1 2 0\0 0"s, withTail(classic, " 2 0")},
+        {"a line that ends before its y scale has none", " 0 0 0 1", classic},
+        {"nor one with a word where the y scale belongs", " 0 0 0 1 x 5 6", classic},
+    };
+    for (const Case& c : cases) expectPlane(parseLine("1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W" + c.text), c.expected, c.rule);
 }
 
 TEST(PlaneLine, NumbersIgnoreTheCLibraryLocale) {
@@ -312,6 +346,110 @@ TEST(MapText, ScanningRules) {
     }
 }
 
+// A problem as a test writes it down: its kind, line and text.
+struct Problem {
+    int32_t kind;
+    int32_t line;
+    std::string text;
+    bool operator==(const Problem&) const = default;
+};
+
+void PrintTo(const Problem& p, std::ostream* out) { *out << "{kind " << p.kind << ", line " << p.line << ", \"" << p.text << "\"}"; }
+
+std::vector<Problem> problemsOf(const ReadReport& report) {
+    std::vector<Problem> problems;
+    for (const ReadProblem& p : report.problems) problems.push_back({p.kind, p.line, p.text});
+    return problems;
+}
+
+TEST(MapText, TheReportSaysWhatCouldNotBeRead) {
+    const std::string face = "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) A 0 0 0 1 1\n";
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n{\n" + face + face + "}\n";
+    const std::string light = "{\n\"classname\" \"light\"\n}\n";
+    const std::string longName = "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) x" + std::string(150, 'n');
+    // An odd start puts byte 100 inside a two-byte character, which is not cut in half.
+    const std::string wideName = "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) x";
+    std::string wide = wideName;
+    for (int i = 0; i < 60; ++i) wide += "\xc3\xa9";
+    struct Case {
+        const char* rule;
+        std::string text;
+        std::vector<Problem> problems;
+        std::string outline;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"a clean map says nothing", world + "}\n" + light, {}, ""},
+        {"a file cut inside a face line leaves the line, its brush and its entity open",
+         world + "{\n" + face + "( 0 0 0 ) ( 0 1",
+         {{ProblemEntityOpen, 1, ""}, {ProblemBrushOpen, 7, ""}, {ProblemFaceLineCut, 9, "( 0 0 0 ) ( 0 1"}},
+         "{\"classname\"=\"worldspawn\"[A A][A -]}"},
+        {"a file cut after a brush leaves its entity open", light + world, {{ProblemEntityOpen, 4, ""}}, ""},
+        {"the line of an entity left open counts CRLF lines too",
+         "{\r\n\"a\" \"b\"\r\n}\r\n\r\n{\r\n\"classname\" \"light\"\r\n", {{ProblemEntityOpen, 5, ""}}, ""},
+        {"a face line without its y scale, without the CR of its line",
+         "{\r\n{\r\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) A 0 0 0 1\r\n}\r\n}\r\n",
+         {{ProblemFaceLineCut, 3, "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) A 0 0 0 1"}}, ""},
+        {"a word where a number belongs", "{\n{\n" + face + "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) A 0 x 0 1 1 \n}\n}\n",
+         {{ProblemFaceLineCut, 4, "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) A 0 x 0 1 1"}}, ""},
+        {"a long face line is cut in the report", "{\n{\n" + longName + "\n}\n}\n",
+         {{ProblemFaceLineCut, 3, longName.substr(0, 100) + "..."}}, ""},
+        {"a long face line is not cut inside a character", "{\n{\n" + wide + "\n}\n}\n",
+         {{ProblemFaceLineCut, 3, wide.substr(0, 99) + "..."}}, ""},
+        {"another game's brushDef is left out whole, and the entity goes on",
+         "{\n\"classname\" \"worldspawn\"\n{\nbrushDef\n{\n"
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) ( ( 0.03 0 0 ) ( 0 0.03 0 ) ) common/{grate 0 0 0\n}\n}\n"
+         "{\n" + face + "}\n}\n" + light,
+         {{ProblemUnreadableBlock, 4, "brushDef"}}, "{\"classname\"=\"worldspawn\"[A]}{\"classname\"=\"light\"}"},
+        {"a patch's quoted braces, comments and braces inside names do not end it",
+         "{\n{\n  patchDef2\n  {\n  \"textures/a } b\"\n  ( 3 3 0 0 0 )\n  // }\n  (\n"
+         "  ( ( 0 0 0 0 0 ) ( 0 1 0 0 1 ) ( 0 2 0 0 2 ) ) x}\n  )\n  }\n}\n{\n" + face + "}\n}\n",
+         {{ProblemUnreadableBlock, 3, "patchDef2"}}, "{[A]}"},
+        {"a block and its brush never closed", "{\n\"a\" \"b\"\n{\nbrushDef3\n{\n( 0 0 0 1 )\n",
+         {{ProblemEntityOpen, 1, ""}, {ProblemBrushOpen, 3, ""}, {ProblemUnreadableBlock, 4, "brushDef3"}},
+         "{\"a\"=\"b\"}"},
+        {"a word and a face line is no block", "{\n{\nx\n" + face + "}\n}\n", {}, "{[A]}"},
+        {"a brace inside a brush is said", "{\n{\n{\n" + face + "}\n}\n", {{ProblemStrayText, 3, "{"}}, "{[A]}"},
+        {"pairs inside a brush are said once, from the first quote to the line's end",
+         "{\n{\n" + face + "  \"a\" \"b\" \r\n\"c\" \"d\"\n{\n}\n}\n", {{ProblemStrayText, 4, "\"a\" \"b\""}}, "{[A]}"},
+    };
+    for (const Case& c : cases) {
+        ReadReport report;
+        const MapDocument document = parseMapText(c.text.c_str(), static_cast<int32_t>(c.text.size() + 1), &report);
+        EXPECT_EQ(problemsOf(report), c.problems) << c.rule;
+        EXPECT_EQ(report.count, static_cast<int32_t>(c.problems.size())) << c.rule;
+        if (!c.outline.empty()) {
+            EXPECT_EQ(outline(document), c.outline) << c.rule;
+        }
+        // The report never changes what is read.
+        EXPECT_EQ(outline(document), outline(parse(c.text))) << c.rule;
+    }
+}
+
+TEST(MapText, TheReportKeepsTheFirstProblemsInTheOrderOfTheTextAndCountsTheRest) {
+    // An entity and a brush never closed, around 150 face lines cut short.
+    std::string text = "{\n{\n";
+    for (int i = 0; i < 150; ++i) text += "( 1 2 3 )\n";
+    ReadReport report;
+    parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
+    EXPECT_EQ(report.count, 152);
+    ASSERT_EQ(report.problems.size(), static_cast<size_t>(kKeptProblems));
+    EXPECT_EQ(report.problems[0].kind, ProblemEntityOpen);
+    EXPECT_EQ(report.problems[0].line, 1);
+    EXPECT_EQ(report.problems[1].kind, ProblemBrushOpen);
+    EXPECT_EQ(report.problems[1].line, 2);
+    for (size_t i = 2; i < report.problems.size(); ++i) {
+        EXPECT_EQ(report.problems[i].kind, ProblemFaceLineCut);
+        EXPECT_EQ(report.problems[i].line, static_cast<int32_t>(i) + 1);
+        EXPECT_EQ(report.problems[i].text, "( 1 2 3 )");
+    }
+
+    // A report handed in again is filled afresh.
+    const std::string clean = "{\n}\n";
+    parseMapText(clean.c_str(), static_cast<int32_t>(clean.size() + 1), &report);
+    EXPECT_EQ(report.count, 0);
+    EXPECT_TRUE(report.problems.empty());
+}
+
 TEST(MapText, RealMapsAreReadIntoTablesOfTheirExactSize) {
     for (const char* name : {"E1M1-edited-ents.map", "e3m4.map", "retrojam1_ericw.map"}) {
         if (!std::filesystem::exists(test::mapPath(name))) {
@@ -339,7 +477,8 @@ TEST(MapText, PlaneLinesInsideTheMapKeepTheirFields) {
     ASSERT_EQ(document.entities[0].brushCount, 1);
     const Brush& brush = document.entities[0].brushes[0];
     ASSERT_EQ(brush.planeCount, 2);
-    expectPlane(brush.planes[0], planeOf(kA, kB, kC, "W", 16, -8, 90, 0.5, -2), "first line");
+    // The brace on the line is the rest of the line, not the brush's end.
+    expectPlane(brush.planes[0], withTail(planeOf(kA, kB, kC, "W", 16, -8, 90, 0.5, -2), " }"), "first line");
     expectPlane(brush.planes[1], planeOf(kA, kB, kC, "X", 0.5, 0, 0, 1, 1), "second line");
 }
 
@@ -478,6 +617,21 @@ TEST_F(MapFileRead, ReadsTheWholeFileIntoTheDocument) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(outline(document), "{\"classname\"=\"worldspawn\"[A]}{\"classname\"=\"light\"}");
     EXPECT_EQ(document.selectionCount, 0);  // a whole new document
+}
+
+TEST_F(MapFileRead, TheReportOfAFileCountsItsLines) {
+    const fs::path path = folder_ / "cut.map";
+    std::ofstream(path, std::ios::binary) << "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 0 1 0 )";
+    MapDocument document;
+    ReadReport report;
+    ASSERT_TRUE(readMapFile(path.string(), document, &report).ok);
+    EXPECT_EQ(problemsOf(report), (std::vector<Problem>{{ProblemEntityOpen, 1, ""},
+                                                        {ProblemBrushOpen, 3, ""},
+                                                        {ProblemFaceLineCut, 4, "( 0 0 0 ) ( 0 1 0 )"}}));
+
+    // A file that cannot be read leaves the report as it was.
+    ASSERT_FALSE(readMapFile((folder_ / "missing.map").string(), document, &report).ok);
+    EXPECT_EQ(report.count, 3);
 }
 
 TEST_F(MapFileRead, UnreadableFileLeavesTheDocumentAndSaysWhy) {

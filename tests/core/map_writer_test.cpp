@@ -150,9 +150,10 @@ TEST(MapWriter, PlaneLineCarriesEveryPersistedField) {
     plane.yScale = 0.5;
     plane.normal = Vec3{9, 9, 9};  // derived fields are never written
     plane.polygonCount = 7;
+    plane.tail = "\t8 9 700";
     EXPECT_EQ(planeLineOf(plane),
               "  ( 448 -320 64 ) ( 448.5 -384 64 ) ( -0.25 1e+006 0 ) *04mwat1_extra_long_name -16 2147483647 "
-              "-2147483648 -1 0.5\n");
+              "-2147483648 -1 0.5\t8 9 700\n");
 }
 
 TEST(MapWriter, NumbersIgnoreTheCLibraryLocale) {
@@ -321,6 +322,15 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
          "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ -0 1 0 1e+10 ] [ 0 0 -1 -0 ] 1234567.5 -0 1e-07\n"},
         {"a Valve face cut off inside its brackets", valveMap, "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1",
          "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 0 ] [ 0 0 0 0 ] 0 1 1\n"},
+        {"Quake 2's contents, flags and value follow the scales", classicMap,
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8 90 0.5 1 134217729 0 0",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8 90 0.5 1 134217729 0 0\n"},
+        {"a Valve face's rest, separated as read, and no CR written twice", valveMap,
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\t8  9 700 \r",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\t8  9 700\n"},
+        {"a rest glued to a number stays apart from its new text", classicMap,
+         "( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 0 0 0 1 1e5.5",
+         "  ( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 0 0 0 1 100000 .5\n"},
         {"a classic face of a Valve map: exact points, classic texture numbers", valveMap,
          "( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.33333333 1",
          "  ( 727.8181818181829 0 0 ) ( 0 1 0 ) ( 1 0 0 ) W 16 -8.5 90 0.33333333 1\n"},
@@ -339,6 +349,7 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
         ASSERT_EQ(back.entities[0].brushes[0].planeCount, 1) << c.name;
         EXPECT_TRUE(sameNumbers(back.entities[0].brushes[0].planes[0], read.entities[0].brushes[0].planes[0]))
             << c.name;
+        EXPECT_EQ(back.entities[0].brushes[0].planes[0].tail, read.entities[0].brushes[0].planes[0].tail) << c.name;
     }
 }
 

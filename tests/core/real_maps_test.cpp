@@ -89,6 +89,7 @@ struct RealMap {
     bool valve;                      // "mapversion" "220", every face in the Valve form
     int32_t fractionalClassicFaces;  // classic faces with an offset or rotation written with a fraction
     int32_t facesSixDigitsWouldMove;  // classic faces with a point or scale that six significant digits change
+    int32_t tailedFaces = 0;          // faces whose line goes on after the scales (Quake 2's contents, flags, value)
 };
 
 // Test names and failure messages show the map by its file name.
@@ -99,6 +100,8 @@ const RealMap kMaps[] = {
     {"retrojam1_ericw.map", 351, 891, 5075, false, 64, 293},
     {"q1_cube.map", 2, 1, 6, true, 0, 0},
     {"e3m4.map", 1301, 3441, 22180, true, 0, 0},
+    {"q2_liquids.map", 2, 28, 168, true, 0, 0, 138},
+    {"q2_detail_leak_test.map", 3, 37, 222, false, 0, 0, 6},
 };
 
 class RealMaps : public ::testing::TestWithParam<RealMap> {};
@@ -107,8 +110,10 @@ TEST_P(RealMaps, ReadsWithTheListedCountsAndNoBrokenBrush) {
     const RealMap& map = GetParam();
     ZD_REQUIRE_MAP(map.name);
     MapDocument document;
-    const FileResult result = readMapFile(zd::test::mapPath(map.name), document);
+    ReadReport report;
+    const FileResult result = readMapFile(zd::test::mapPath(map.name), document, &report);
     ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(describeReadReport(report, map.name), "") << "a real map is read without a problem";
     const Counts counts = countsOf(document);
     EXPECT_EQ(counts.entities, map.entities);
     EXPECT_EQ(counts.brushes, map.brushes);
@@ -249,16 +254,62 @@ TEST_P(RealMaps, SavedPlaneLinesHoldTheFilesNumbers) {
     }
 }
 
+// The text of a plane line after its last number, found by counting items rather than by reading numbers:
+// 21 items make a classic line, 31 a Valve one. Empty when the line ends there.
+std::string restAfterNumbers(const std::string& line, bool valve) {
+    const size_t numbers = valve ? 31 : 21;
+    size_t count = 0;
+    size_t at = 0;
+    while (count < numbers) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return "";
+        at = line.find_first_of(" \t", at);
+        ++count;
+        if (at == std::string::npos) return "";
+    }
+    const size_t last = line.find_last_not_of(" \t\r");
+    return last == std::string::npos || last < at ? "" : line.substr(at, last + 1 - at);
+}
+
+// What follows the scales on a face line is kept as text: read as the file has it, saved as read, and read
+// back the same.
+TEST_P(RealMaps, TheRestOfEveryFaceLineComesBackAsText) {
+    const RealMap& map = GetParam();
+    ZD_REQUIRE_MAP(map.name);
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(zd::test::mapPath(map.name), document).ok);
+    const std::vector<std::string> original = planeLinesOf(readFile(zd::test::mapPath(map.name)));
+    const std::string written = formatMapText(document);
+    const std::vector<std::string> saved = planeLinesOf(written);
+    const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
+    ASSERT_EQ(original.size(), static_cast<size_t>(map.planes));
+    ASSERT_EQ(saved.size(), original.size());
+    size_t line = 0;
+    int32_t tailed = 0;
+    for (int32_t e = 0; e < document.entityCount; ++e)
+        for (int32_t b = 0; b < document.entities[e].brushCount; ++b)
+            for (int32_t p = 0; p < document.entities[e].brushes[b].planeCount; ++p, ++line) {
+                const Plane& plane = document.entities[e].brushes[b].planes[p];
+                const std::string rest = restAfterNumbers(original[line], plane.form == FormValve);
+                ASSERT_EQ(plane.tail, rest) << original[line];
+                EXPECT_EQ(restAfterNumbers(saved[line], plane.form == FormValve), rest) << saved[line];
+                EXPECT_EQ(back.entities[e].brushes[b].planes[p].tail, rest) << saved[line];
+                tailed += !rest.empty();
+            }
+    EXPECT_EQ(tailed, map.tailedFaces);
+}
+
 // The plane line as the C library formats the classic layout: what the editor has always written for a face
-// whose offsets and rotation are whole, and still writes where six digits give back every point and scale.
+// whose offsets and rotation are whole, and still writes where six digits give back every point and scale,
+// and then the rest of the line as read.
 std::string classicLine(const Plane& plane) {
     char line[512];
     const Vec3* q = plane.points.data();
-    std::snprintf(line, sizeof line, "  ( %lg %lg %lg ) ( %lg %lg %lg ) ( %lg %lg %lg ) %s %ld %ld %ld %lg %lg\n",
+    std::snprintf(line, sizeof line, "  ( %lg %lg %lg ) ( %lg %lg %lg ) ( %lg %lg %lg ) %s %ld %ld %ld %lg %lg",
                   q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.c_str(),
                   static_cast<long>(plane.xOffset), static_cast<long>(plane.yOffset),
                   static_cast<long>(plane.rotation), plane.xScale, plane.yScale);
-    return line;
+    return line + plane.tail + "\n";
 }
 
 class ClassicRealMaps : public RealMaps {};
@@ -309,7 +360,7 @@ std::string testNameOf(const ::testing::TestParamInfo<RealMap>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, RealMaps, ::testing::ValuesIn(kMaps), testNameOf);
-INSTANTIATE_TEST_SUITE_P(Maps, ClassicRealMaps, ::testing::Values(kMaps[0], kMaps[1]), testNameOf);
+INSTANTIATE_TEST_SUITE_P(Maps, ClassicRealMaps, ::testing::Values(kMaps[0], kMaps[1], kMaps[5]), testNameOf);
 
 // The comment lines in front of the first '{' of a file, found line by line in its raw text.
 std::string headerOfText(const std::string& text) {

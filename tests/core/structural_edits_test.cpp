@@ -145,7 +145,7 @@ TEST(AddCubeBrush, InAValveMapTheFacesAreValveAndLayTheTextureAsTheClassicCube) 
         << text;
 }
 
-TEST(CopiesOfFaces, KeepTheFormAndTheAxesOfTheirSource) {
+TEST(CopiesOfFaces, KeepTheFormTheAxesAndTheRestOfTheLineOfTheirSource) {
     MapDocument document = newDocument();
     appendElement(document.entities[0].keyValues, document.entities[0].keyValueCount, KeyValue{"mapversion", "220"});
     addCube(document, 0);  // classic faces in a Valve map
@@ -154,6 +154,8 @@ TEST(CopiesOfFaces, KeepTheFormAndTheAxesOfTheirSource) {
     valveFace.uAxis = Vec3{0.6, 0.8, 0};
     valveFace.vAxis = Vec3{0, 0, -1};
     valveFace.xOffset = TextureNumber::fromReal(12.5);
+    valveFace.tail = " 8 9 700";
+    planeOf(document, 0, 0, 0).tail = "\t134217729 0 0";
 
     duplicatePlane(document, 0, 0, 4);
     duplicatePlane(document, 0, 0, 0);
@@ -173,6 +175,7 @@ TEST(CopiesOfFaces, KeepTheFormAndTheAxesOfTheirSource) {
         EXPECT_EQ(made.uAxis, from.uAxis) << "plane " << c.plane;
         EXPECT_EQ(made.vAxis, from.vAxis) << "plane " << c.plane;
         EXPECT_EQ(made.xOffset.real(), from.xOffset.real()) << "plane " << c.plane;
+        EXPECT_EQ(made.tail, from.tail) << "plane " << c.plane;
     }
     EXPECT_EQ(source.planes[7].form, FormClassic);
 }

@@ -33,7 +33,8 @@ using test::setSelection;
 
 // Entity 0 the world with three cubes, 1 a player start, 2 a door of two cubes, 3 a light, 4 a light with a
 // duplicated key: removals from the middle of each table move real records. The third cube's floor is a Valve
-// face whose offsets are fractions below one, so their whole numbers are 0.
+// face whose offsets are fractions below one, so their whole numbers are 0. Some faces carry the rest of their
+// line, as Quake 2 faces carry contents, flags and value.
 MapDocument smallMap() {
     MapDocument document = newDocument();
     addCube(document, 0);
@@ -41,6 +42,8 @@ MapDocument smallMap() {
     addCube(document, 0, {0, 256, -64});
     document.entities[0].brushes[1].planes[2].xOffset = 7;
     document.entities[0].brushes[1].planes[2].yOffset = -3;
+    document.entities[0].brushes[0].planes[3].tail = " 0 16 10000";
+    document.entities[0].brushes[1].planes[2].tail = " 134217729 0 0";
     Plane& valve = document.entities[0].brushes[2].planes[4];
     valve.form = FormValve;
     valve.uAxis = Vec3{0.6, 0.8, 0};
@@ -131,6 +134,8 @@ std::vector<Command> commands() {
          [](MapDocument& d) { setPlaneFromNormal(d, 0, 1, 1, 1, 0, 0.25, 0); }},
         {"a face that comes out empty", {item(KindPlane, 0, 1, 1)},
          [](MapDocument& d) { setPlaneFromNormal(d, 0, 1, 1, -1, 0, 0, 0); }},
+        {"the rest of a face line alone", {item(KindPlane, 0, 0, 3)},
+         [](MapDocument& d) { d.entities[0].brushes[0].planes[3].tail = " 0 0 0"; }},
     };
 }
 

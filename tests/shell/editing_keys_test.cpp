@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "core/editing_fixtures.h"
 #include "document/map_writer.h"
 #include "geometry/texture_alignment.h"
@@ -402,6 +406,77 @@ TEST_F(EditingKeysTest, NLaysTheSelectedFaceAlongATypedNormal) {
     setSelection(editor.document, {item(KindBrush, kWorld, 1)});
     key('N');
     EXPECT_EQ(platform.dialogsShown.size(), 2u);
+    expectSound();
+}
+
+// Texture name and what follows the scales of every face line of a saved text, in order: the rest found by
+// counting the 21 items of a classic line, not by reading numbers.
+std::vector<std::string> namesAndRests(const std::string& text) {
+    std::vector<std::string> faces;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  (", 0) != 0) continue;
+        std::string name;
+        size_t at = 0;
+        for (int item = 0; item < 21 && at != std::string::npos; ++item) {
+            const size_t start = line.find_first_not_of(" \t", at);
+            at = line.find_first_of(" \t", start);
+            if (item == 15) name = line.substr(start, at - start);
+        }
+        faces.push_back(name + (at == std::string::npos ? "" : line.substr(at)));
+    }
+    return faces;
+}
+
+TEST_F(EditingKeysTest, CopiesMovesAndTextureCommandsKeepTheRestOfEveryFaceLine) {
+    // The first world cube's faces A and C go on after their scales, as Quake 2 faces do; the others do not.
+    std::string map = kEditingMap;
+    map.replace(map.find("A 0 0 0 1 1"), 11, "A 0 0 0 1 1 8 9 700");
+    map.replace(map.find("C 0 0 0 1 1"), 11, "C 0 0 0 1 1\t134217729 0 0");
+    openMap(map);
+    const auto altKey = [&](uint32_t virtualKey, bool shift) {
+        platform.setKeyDown(VK_MENU, true);
+        key(virtualKey, false, shift);
+        platform.setKeyDown(VK_MENU, false);
+    };
+    // P copies face C onto its brush, B copies that brush into the world; each placed where the mouse is.
+    mouse(WM_MOUSEMOVE, clientX(10), clientY(10));
+    setSelection(editor.document, {item(KindPlane, kWorld, 0, 2)});
+    key('P');
+    clickAt(10, 10);
+    setSelection(editor.document, {item(KindBrush, kWorld, 0)});
+    key('B');
+    clickAt(10, 10);
+    ASSERT_EQ(brushCount(kWorld), 3);
+    // The texture dialog renames face C, the texture keys clear and align the offsets of the first cube.
+    setSelection(editor.document, {item(KindPlane, kWorld, 0, 2)});
+    platform.dialogAnswers.push_back(ok({{IDC_TEXTURE, "LAVA1"}}));
+    platform.SendMessage(editor.infoBarWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(140, 25));
+    ASSERT_EQ(platform.dialogsShown.size(), 1u);
+    setSelection(editor.document, {item(KindBrush, kWorld, 0)});
+    key('O', true);
+    key('P', true);
+    const std::string beforeMove = formatMapText(editor.document);
+    key(VK_RIGHT, true);
+    ASSERT_NE(formatMapText(editor.document), beforeMove);
+
+    command(IDM_SAVE);
+    const std::string saved = readFile(editor.currentFileName);
+    const std::vector<std::string> copied = {"A 8 9 700", "B", "LAVA1\t134217729 0 0", "D", "E", "F", "C\t134217729 0 0"};
+    const std::vector<std::string> plain = {"A", "B", "C", "D", "E", "F"};
+    std::vector<std::string> expected = copied;  // the first cube with the copy of C
+    expected.insert(expected.end(), plain.begin(), plain.end());      // the second cube
+    std::vector<std::string> copy = copied;                           // the copy of the first cube, made before
+    copy[2] = "C\t134217729 0 0";                                     // face C was renamed
+    expected.insert(expected.end(), copy.begin(), copy.end());
+    expected.insert(expected.end(), plain.begin(), plain.end());      // the door
+    EXPECT_EQ(namesAndRests(saved), expected);
+
+    // The move undone and done again keeps every rest.
+    altKey(VK_BACK, false);
+    EXPECT_EQ(formatMapText(editor.document), beforeMove);
+    altKey(VK_BACK, true);
+    EXPECT_EQ(formatMapText(editor.document), saved);
     expectSound();
 }
 

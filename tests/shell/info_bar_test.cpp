@@ -200,6 +200,39 @@ TEST_F(InfoBarLinesTest, AValveFaceShowsItsOwnNumbersAndAxes) {
     EXPECT_EQ(classic.at({264, 36}), "Scales: 1, -1");
 }
 
+TEST_F(InfoBarLinesTest, TheRestOfAFaceLineStandsInTheCellNoOtherFaceLineUses) {
+    // The first face classic, the second Valve, both going on after their scales; the third does not.
+    std::string map = kSevenPairs;
+    map.replace(map.find("WALL 3 -4 45 0.5 2"), 18, "WALL 3 -4 45 0.5 2 0 16 10000");
+    map.replace(map.find("WALL 0 0 0 1 1"), 14, "WALL [ 0 1 0 -16 ] [ 0 0 -1 32 ] 180 1 1\t8  9 700\r");
+    ASSERT_TRUE(readMapFile(writeFile("tails.map", map), editor.document).ok);
+    ASSERT_EQ(editor.document.entities[0].brushes[0].planes[1].form, FormValve);
+    struct Case {
+        int32_t kind;
+        int32_t plane;
+        const char* flags;  // null: no such line
+    };
+    for (const Case c : {Case{KindPlane, 0, "Flags: 0 16 10000"}, Case{KindPoint, 0, "Flags: 0 16 10000"},
+                         Case{KindPlane, 1, "Flags: 8  9 700"}, Case{KindPoint, 1, "Flags: 8  9 700"},
+                         Case{KindPlane, 2, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", plane " << c.plane);
+        clearSelection(editor.document);
+        select(c.kind, 0, 0, c.plane, 1);
+        Texts expected = [&] {
+            // The same face without the rest of its line shows every other line where it stands now.
+            Plane& face = editor.document.entities[0].brushes[0].planes[c.plane];
+            const std::string tail = face.tail;
+            face.tail.clear();
+            Texts without = paintedTexts();
+            face.tail = tail;
+            return without;
+        }();
+        EXPECT_EQ(expected.count({392, 68}), 0u);
+        if (c.flags != nullptr) expected[{392, 68}] = c.flags;
+        EXPECT_EQ(paintedTexts(), expected);
+    }
+}
+
 TEST_F(InfoBarLinesTest, EntityAndBrushLinesSelectThem) {
     // On a brush, the entity lines select the entity; the "Brush #" line does nothing.
     select(KindBrush, 0, 0);

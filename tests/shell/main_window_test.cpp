@@ -317,6 +317,76 @@ TEST_F(MainWindowTest, OpenAsksBeforeReadingAFileThatDoesNotLookLikeAMap) {
     }
 }
 
+TEST_F(MainWindowTest, OpenSaysInOneMessageWhatOfTheMapCouldNotBeRead) {
+    const std::string face = "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) GROUND1 0 0 0 1 1\n";
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n{\n" + face + face + "}\n";
+    std::string manyCuts = "{\n{\n";
+    for (int i = 0; i < 9; ++i) manyCuts += "( 1 2 3 ) ( 4\n";
+    manyCuts += "}\n}\n";
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t entities;   // of the map opened
+        std::string lines;  // what the message lists; empty: no message
+    } cases[] = {
+        {"a clean map", kSmallMap, 2, ""},
+        {"a cut in a face line", world + "{\n( 0 0 0 ) ( 0 64", 1,
+         "line 1: the file ends before this entity is closed\n"
+         "line 7: the file ends before this brush is closed\n"
+         "line 8: the face line ends before its scales: ( 0 0 0 ) ( 0 64\n"},
+        {"a cut after a brush", world, 1, "line 1: the file ends before this entity is closed\n"},
+        {"an entity left open before the next, whose pairs fall into a brush",
+         "{\n\"classname\" \"worldspawn\"\n" + std::string(kSmallMap), 2,
+         "line 4: a brush holds what is no face line (is a closing brace missing?): \"classname\" \"worldspawn\"\n"},
+        {"a brushDef block", world + "{\nbrushDef\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) W 0 0 0\n}\n}\n}\n",
+         1, "line 8: a brushDef block, which the editor cannot read, is left out\n"},
+        {"more than five problems", manyCuts, 1,
+         "line 3: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
+         "line 4: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
+         "line 5: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
+         "line 6: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
+         "line 7: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
+         "and 4 more\n"},
+    };
+    start();
+    // What the editor holds when a message box shows.
+    std::string fileAtMessage;
+    int32_t entitiesAtMessage = 0;
+    bool viewUpdatedBefore = false;
+    platform.onMessageBox = [&](const ScriptedPlatform::ShownMessageBox&) {
+        fileAtMessage = editor.currentFileName;
+        entitiesAtMessage = editor.document.entityCount;
+        viewUpdatedBefore = std::find(platform.updateCalls.begin(), platform.updateCalls.end(), editor.mainWindow) !=
+                            platform.updateCalls.end();
+    };
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("case" + std::to_string(n++) + ".map", c.text);
+        platform.messageBoxesShown.clear();
+        platform.updateCalls.clear();
+        platform.openFileAnswers.push_back(path);
+        command(IDM_OPEN);
+        EXPECT_EQ(editor.currentFileName, path);
+        EXPECT_EQ(editor.document.entityCount, c.entities);
+        if (c.lines.empty()) {
+            EXPECT_TRUE(platform.messageBoxesShown.empty());
+            continue;
+        }
+        ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+        const auto& box = platform.messageBoxesShown[0];
+        EXPECT_EQ(box.text, path + " is open, but parts of it could not be read:\n" + c.lines +
+                                "A save writes the map as it is read here.");
+        EXPECT_EQ(box.caption, "Zandrel");
+        EXPECT_EQ(box.type & 0x0F, MB_OK);
+        EXPECT_EQ(box.owner, editor.mainWindow);
+        // Said once the map is open and its view drawn.
+        EXPECT_EQ(fileAtMessage, path);
+        EXPECT_EQ(entitiesAtMessage, c.entities);
+        EXPECT_TRUE(viewUpdatedBefore);
+    }
+}
+
 TEST_F(MainWindowTest, SaveWithoutNameGoesThroughSaveAsAndKeepsTheName) {
     start();
     const std::string path = (folder / "first.map").string();

@@ -182,6 +182,23 @@ TEST_F(StartupTest, AMapNamedOnTheCommandLineIsOpenedAtStart) {
     EXPECT_EQ(editor.document.views[0].drawContext, editor.viewDrawContext);
 }
 
+TEST_F(StartupTest, AMapOnTheCommandLineThatIsCutShortOpensAndSaysSo) {
+    const std::string text = kSmallMap;
+    const std::string path = writeFile("cut.map", text.substr(0, text.find("( 0 0 0 ) ( 0 0 64 )") + 13));
+    ASSERT_TRUE(startEditor(7, 0, SW_SHOWNORMAL, path));
+    EXPECT_EQ(editor.currentFileName, path);
+    EXPECT_EQ(editor.document.entityCount, 1);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_EQ(platform.messageBoxesShown[0].text,
+              path + " is open, but parts of it could not be read:\n"
+                     "line 1: the file ends before this entity is closed\n"
+                     "line 3: the file ends before this brush is closed\n"
+                     "line 6: the face line ends before its scales: ( 0 0 0 ) ( 0\n"
+                     "A save writes the map as it is read here.");
+    EXPECT_EQ(platform.messageBoxesShown[0].caption, "Zandrel");
+    EXPECT_EQ(platform.messageBoxesShown[0].owner, editor.mainWindow);
+}
+
 TEST_F(StartupTest, AnUnreadableMapOnTheCommandLineIsReportedAndANewMapStarts) {
     const std::string missing = (folder / "missing.map").string();
     ASSERT_TRUE(startEditor(7, 0, SW_SHOWNORMAL, missing));

@@ -25,7 +25,8 @@ inline bool sameNumbers(const Vec3& a, const Vec3& b) {
 }
 
 inline bool keptExactly(const Plane& read, const Plane& back) {
-    bool kept = read.form == back.form && read.tail == back.tail && sameNumber(read.xOffset.real(), back.xOffset.real()) &&
+    bool kept = read.form == back.form && read.tail == back.tail &&
+                sameNumber(read.xOffset.real(), back.xOffset.real()) &&
                 sameNumber(read.yOffset.real(), back.yOffset.real()) &&
                 sameNumber(read.rotation.real(), back.rotation.real()) && sameNumber(read.xScale, back.xScale) &&
                 sameNumber(read.yScale, back.yScale);

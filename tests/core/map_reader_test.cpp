@@ -252,7 +252,8 @@ TEST(PlaneLine, TheRestOfTheLineAfterTheScalesIsItsTail) {
         {"after a Valve face's scales", " [ 0 1 0 0 ] [ 0 0 -1 0 ] 0 1 1 8 9 700",
          withTail(valveOf(kA, kB, kC, "W", u, 0, v, 0, 0, 1, 1), " 8 9 700")},
         {"no rest, no tail", " 0 0 0 1 1", classic},
-        {"the blanks and tabs between are kept as read", " 0 0 0 1 1\t 16  25\t100", withTail(classic, "\t 16  25\t100")},
+        {"the blanks and tabs between are kept as read", " 0 0 0 1 1\t 16  25\t100",
+         withTail(classic, "\t 16  25\t100")},
         {"trailing white space and a CRLF's CR are not kept", " 0 0 0 1 1 2 0 0 \t\r", withTail(classic, " 2 0 0")},
         {"a rest of blanks and a CR is no tail", " 0 0 0 1 1  \r", classic},
         {"a CR inside the rest is part of it", " 0 0 0 1 1 a\rb\r", withTail(classic, " a\rb")},
@@ -354,7 +355,9 @@ struct Problem {
     bool operator==(const Problem&) const = default;
 };
 
-void PrintTo(const Problem& p, std::ostream* out) { *out << "{kind " << p.kind << ", line " << p.line << ", \"" << p.text << "\"}"; }
+void PrintTo(const Problem& p, std::ostream* out) {
+    *out << "{kind " << p.kind << ", line " << p.line << ", \"" << p.text << "\"}";
+}
 
 std::vector<Problem> problemsOf(const ReadReport& report) {
     std::vector<Problem> problems;

@@ -462,14 +462,16 @@ TEST_F(EditingKeysTest, CopiesMovesAndTextureCommandsKeepTheRestOfEveryFaceLine)
 
     command(IDM_SAVE);
     const std::string saved = readFile(editor.currentFileName);
-    const std::vector<std::string> copied = {"A 8 9 700", "B", "LAVA1\t134217729 0 0", "D", "E", "F", "C\t134217729 0 0"};
+    // The first cube with the copy of C, its face C renamed after the brush was copied.
+    const std::vector<std::string> first = {"A 8 9 700", "B", "LAVA1\t134217729 0 0", "D",
+                                            "E",         "F", "C\t134217729 0 0"};
     const std::vector<std::string> plain = {"A", "B", "C", "D", "E", "F"};
-    std::vector<std::string> expected = copied;  // the first cube with the copy of C
-    expected.insert(expected.end(), plain.begin(), plain.end());      // the second cube
-    std::vector<std::string> copy = copied;                           // the copy of the first cube, made before
-    copy[2] = "C\t134217729 0 0";                                     // face C was renamed
-    expected.insert(expected.end(), copy.begin(), copy.end());
-    expected.insert(expected.end(), plain.begin(), plain.end());      // the door
+    std::vector<std::string> copy = first;
+    copy[2] = "C\t134217729 0 0";
+    std::vector<std::string> expected = first;
+    expected.insert(expected.end(), plain.begin(), plain.end());  // the second cube
+    expected.insert(expected.end(), copy.begin(), copy.end());    // the copy B made
+    expected.insert(expected.end(), plain.begin(), plain.end());  // the door
     EXPECT_EQ(namesAndRests(saved), expected);
 
     // The move undone and done again keeps every rest.

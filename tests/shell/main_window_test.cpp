@@ -338,8 +338,8 @@ TEST_F(MainWindowTest, OpenSaysInOneMessageWhatOfTheMapCouldNotBeRead) {
         {"an entity left open before the next, whose pairs fall into a brush",
          "{\n\"classname\" \"worldspawn\"\n" + std::string(kSmallMap), 2,
          "line 4: a brush holds what is no face line (is a closing brace missing?): \"classname\" \"worldspawn\"\n"},
-        {"a brushDef block", world + "{\nbrushDef\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) W 0 0 0\n}\n}\n}\n",
-         1, "line 8: a brushDef block, which the editor cannot read, is left out\n"},
+        {"a brushDef block",
+         world + "{\nbrushDef\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) ( ( 1 0 0 ) ( 0 1 0 ) ) W 0 0 0\n}\n}\n}\n", 1, "line 8: a brushDef block, which the editor cannot read, is left out\n"},
         {"more than five problems", manyCuts, 1,
          "line 3: the face line ends before its scales: ( 1 2 3 ) ( 4\n"
          "line 4: the face line ends before its scales: ( 1 2 3 ) ( 4\n"

@@ -200,7 +200,9 @@ TEST_F(InfoBarLinesTest, AValveFaceShowsItsOwnNumbersAndAxes) {
     EXPECT_EQ(classic.at({264, 36}), "Scales: 1, -1");
 }
 
-TEST_F(InfoBarLinesTest, TheRestOfAFaceLineStandsInTheCellNoOtherFaceLineUses) {
+// A classic face's bottom cell of the last column is free; a Valve face's holds its scales, which the rest
+// of the line follows there.
+TEST_F(InfoBarLinesTest, TheRestOfAFaceLineStandsInTheBottomCellOfTheLastColumn) {
     // The first face classic, the second Valve, both going on after their scales; the third does not.
     std::string map = kSevenPairs;
     map.replace(map.find("WALL 3 -4 45 0.5 2"), 18, "WALL 3 -4 45 0.5 2 0 16 10000");
@@ -227,8 +229,9 @@ TEST_F(InfoBarLinesTest, TheRestOfAFaceLineStandsInTheCellNoOtherFaceLineUses) {
             face.tail = tail;
             return without;
         }();
-        EXPECT_EQ(expected.count({392, 68}), 0u);
-        if (c.flags != nullptr) expected[{392, 68}] = c.flags;
+        const bool valve = c.plane == 1;
+        EXPECT_EQ(expected.count({392, 68}), valve ? 1u : 0u);
+        if (c.flags != nullptr) expected[{392, 68}] = valve ? "Scales: 1, 1   " + std::string(c.flags) : c.flags;
         EXPECT_EQ(paintedTexts(), expected);
     }
 }

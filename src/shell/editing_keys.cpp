@@ -1,5 +1,8 @@
 #include "shell/editing_keys.h"
 
+#include <string>
+#include <utility>
+
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
@@ -28,6 +31,14 @@ int32_t firstSelected(int32_t kind) {
     for (int32_t i = 0; i < editor.document.selectionCount; ++i)
         if (editor.document.selection[i].kind == kind) return i;
     return -1;
+}
+
+// The world entity: entity 0, and any other entity of the world's class that a map brought along. A copy of
+// it would be a second world, which no compiler or game expects.
+bool isWorldEntity(int32_t entityIndex) {
+    if (entityIndex == 0) return true;
+    const std::string* className = findKeyValue(std::as_const(editor.document), entityIndex, "classname");
+    return className != nullptr && *className == "worldspawn";
 }
 
 }  // namespace
@@ -81,7 +92,8 @@ bool newBrushCommand() {
 bool newEntityCommand() {
     if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
     const int32_t source = firstSelected(KindEntity);
-    if (source >= 0)
+    // The world, like nothing at all, gives the plain point entity: E never makes a second world.
+    if (source >= 0 && !isWorldEntity(editor.document.selection[source].entityIndex))
         duplicateEntity(editor.document, editor.document.selection[source].entityIndex);
     else
         addPointEntity(editor.document);

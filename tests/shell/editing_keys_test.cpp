@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/editing_fixtures.h"
@@ -164,6 +165,57 @@ TEST_F(EditingKeysTest, EDuplicatesTheFirstSelectedEntity) {
     EXPECT_EQ(*findKeyValue(editor.document, 3, "classname"), "light");
     EXPECT_EQ(*findKeyValue(editor.document, 3, "origin"), "-200 -200 0");
     EXPECT_EQ(editor.dragActive, 1);
+}
+
+// A copy of the world would be a second world entity: with the world as the first selected entity, E makes the
+// plain info_null as it does with nothing selected. The map here also holds a stray second "worldspawn"
+// (entity 3), which is the world's class too.
+TEST_F(EditingKeysTest, ENeverCopiesTheWorld) {
+    const struct {
+        const char* what;
+        std::vector<SelectionItem> selection;
+        const char* madeClass;
+    } cases[] = {
+        {"the world entity", {item(KindEntity, kWorld)}, "info_null"},
+        {"the world before the light", {item(KindEntity, kWorld), item(KindEntity, kLight)}, "info_null"},
+        {"the light before the world", {item(KindEntity, kLight), item(KindEntity, kWorld)}, "light"},
+        {"a second entity of the world's class", {item(KindEntity, 3)}, "info_null"},
+        {"a brush of the world", {item(KindBrush, kWorld, 1)}, "info_null"},
+        {"a face of the world", {item(KindPlane, kWorld, 0, 2)}, "info_null"},
+        {"the door", {item(KindEntity, kDoor)}, "func_door"},
+    };
+    const auto worlds = [] {
+        int32_t count = 0;
+        for (int32_t e = 0; e < editor.document.entityCount; ++e) {
+            const std::string* className = findKeyValue(std::as_const(editor.document), e, "classname");
+            count += className != nullptr && *className == "worldspawn" ? 1 : 0;
+        }
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openMap(std::string(kEditingMap) + "{\n\"classname\" \"worldspawn\"\n}\n");
+        ASSERT_EQ(editor.document.entityCount, 4);
+        mouse(WM_MOUSEMOVE, clientX(0), clientY(0));
+        editor.document.selection = c.selection;
+        editor.document.selectionCount = static_cast<int32_t>(c.selection.size());
+        key('E');
+        ASSERT_EQ(editor.document.entityCount, 5);
+        EXPECT_EQ(*findKeyValue(editor.document, 4, "classname"), c.madeClass);
+        EXPECT_EQ(worlds(), 2);
+        EXPECT_EQ(editor.document.entities[4].brushCount, 0);
+        ASSERT_EQ(selectionCount(), 1);
+        EXPECT_EQ(selected(0).kind, KindEntity);
+        EXPECT_EQ(selected(0).entityIndex, 4);
+        EXPECT_EQ(editor.dragActive, 1);
+        if (std::string(c.madeClass) == "info_null") {
+            EXPECT_EQ(*findKeyValue(editor.document, 4, "origin"), "0 0 0");
+        }
+        mouse(WM_LBUTTONUP, clientX(0), clientY(0));
+        expectSound();
+        platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);  // ends without the save question
+        resetEditorState();
+    }
 }
 
 TEST_F(EditingKeysTest, PDuplicatesTheSelectedFaceAndPlacesIt) {

@@ -1,6 +1,7 @@
 #include "shell/autosave.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,7 @@ namespace zd {
 
 namespace {
 
-constexpr const char* kUnnamedMap = "untitled";
+constexpr const char* kUntitledPrefix = "untitled-";
 
 // Makes each missing folder of the path, the editor's own ones readable by the user only.
 bool makeFolder(const std::string& base, const std::string& folder, std::string& error) {
@@ -91,7 +92,7 @@ std::string autosaveFolder() {
     return base.empty() ? std::string() : base + "/zandrel/autosave";
 }
 
-std::string autosaveName(const std::string& mapPath) {
+std::string autosaveName(const std::string& mapPath, const std::string& untitledName) {
     std::string name = std::filesystem::path(mapPath).filename().string();
     if (name.size() > 4) {
         std::string extension = name.substr(name.size() - 4);
@@ -99,15 +100,42 @@ std::string autosaveName(const std::string& mapPath) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension == ".map") name.resize(name.size() - 4);
     }
-    return name.empty() ? kUnnamedMap : name;
+    return name.empty() ? untitledName : name;
 }
 
-void noteMapFiled() { editor.filedMapText = formatMapText(editor.document); }
+std::string untitledMapName(const std::tm& started, int64_t processId, int32_t sequence) {
+    char stamp[32];
+    if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &started) == 0) stamp[0] = '\0';
+    std::string name = kUntitledPrefix + std::string(stamp) + "-" + std::to_string(processId);
+    if (sequence > 1) name += "-" + std::to_string(sequence);
+    return name;
+}
+
+std::string newUntitledMapName() {
+    // Kept for the whole process, past any reset of the editor state, so that no two untitled maps of this
+    // process share a name.
+    static std::string lastName;
+    static int32_t sequence = 1;
+    const std::time_t now = std::time(nullptr);
+    std::tm started{};
+    localtime_r(&now, &started);
+    const std::string name = untitledMapName(started, static_cast<int64_t>(::getpid()), 1);
+    sequence = name == lastName ? sequence + 1 : 1;
+    lastName = name;
+    return sequence == 1 ? name : untitledMapName(started, static_cast<int64_t>(::getpid()), sequence);
+}
+
+void noteMapFiled() {
+    editor.filedMapText = formatMapText(editor.document);
+    editor.savedMapText = editor.filedMapText;
+}
 
 bool mapHasUnfiledChanges(std::string& formatted) {
     formatted = formatMapText(editor.document);
     return formatted != editor.filedMapText;
 }
+
+bool mapHasUnsavedChanges() { return formatMapText(editor.document) != editor.savedMapText; }
 
 void autosaveMap() {
     std::string formatted;
@@ -123,7 +151,9 @@ void autosaveMap() {
         reportFailure(error);
         return;
     }
-    const std::string name = autosaveName(editor.currentFileName);
+    // A map is given its untitled name when it starts; one that somehow has none gets it here, never an empty NAME.
+    if (editor.untitledName.empty()) editor.untitledName = newUntitledMapName();
+    const std::string name = autosaveName(editor.currentFileName, editor.untitledName);
     std::vector<uint64_t> numbers = copyNumbers(folder, name);
     const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
     const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));

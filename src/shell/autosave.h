@@ -1,11 +1,12 @@
 #pragma once
 
 // Copies of a map with unsaved changes, kept apart from the mapper's own file: every minute while there are
-// changes that are in no file, and once more when the editor ends. They go to
-// $XDG_STATE_HOME/zandrel/autosave (~/.local/state/zandrel/autosave when unset) as NAME.N.map, the last ten
-// for each name.
+// changes that are in no file, once more before a command replaces or closes the map, and when the editor
+// ends. They go to $XDG_STATE_HOME/zandrel/autosave (~/.local/state/zandrel/autosave when unset) as NAME.N.map,
+// the last ten for each name.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,15 +20,27 @@ inline constexpr int32_t kAutosaveCopiesKept = 10;
 // The folder the copies go to; empty when neither XDG_STATE_HOME nor HOME is set.
 std::string autosaveFolder();
 
-// The NAME of the copies: the map's file name without its ".map", or "untitled" for a map without a name.
-std::string autosaveName(const std::string& mapPath);
+// The NAME of the copies: the map's file name without its ".map", or `untitledName` for a map without a name.
+std::string autosaveName(const std::string& mapPath, const std::string& untitledName);
 
-// Marks the current document as being in a file (just read, saved or copied).
+// The NAME of the copies of a map that has never been saved: "untitled-", the local date and time the map was
+// started ("20261225-164500") and the process id, so that maps of two editors started in the same second do not
+// share their copies; a sequence above 1 is added for the second and later untitled map one process starts in
+// the same second.
+std::string untitledMapName(const std::tm& started, int64_t processId, int32_t sequence);
+// That name for an untitled map starting now in this process; never the same twice in one process.
+std::string newUntitledMapName();
+
+// Marks the current document as being in its own file (just read, started new or saved).
 void noteMapFiled();
 
 // Whether the document has changes that are in no file. This is the one place that decides; it compares the
 // formatted document with its text when it was last filed, and hands that formatted text back.
 bool mapHasUnfiledChanges(std::string& formatted);
+
+// Whether the document differs from what its own file holds (or, for a new map, from the empty map). A copy in
+// the autosave folder does not count: that is where changes the mapper has not saved yet are kept.
+bool mapHasUnsavedChanges();
 
 // Writes a copy when the document has unfiled changes. A failure is reported once on standard error (until a
 // copy succeeds again) and leaves the document marked as unfiled, so the next call tries again. Never asks

@@ -57,6 +57,11 @@ struct EditorState {
     std::string currentFileName;
     // The formatted document as it was last read, saved or autosaved: a different text means unfiled changes.
     std::string filedMapText;
+    // The formatted document as its own file holds it (last read, saved, or new): a different text means
+    // changes the mapper has not saved, even when an autosave copy holds them.
+    std::string savedMapText;
+    // The name the autosave copies of the current map take while it has no file; each new map gets its own.
+    std::string untitledName;
     bool autosaveFailureReported = false;
     OPENFILENAME fileDialogRecord = defaultFileDialogRecord();
 

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "config/configuration.h"
@@ -22,6 +23,7 @@ namespace zd {
 namespace {
 
 constexpr const char* kMessageCaption = "Zandrel";
+constexpr const char* kUntitledMapTitle = "untitled";
 constexpr const char* kAboutText = "Zandrel Beta 0.85\nAn interactive level editor for Quake maps.";
 
 void onCreate(HWND window) {
@@ -32,6 +34,7 @@ void onCreate(HWND window) {
     resetHistory(editor.history, editor.document);
     resetDocumentView();
     noteMapFiled();
+    editor.untitledName = newUntitledMapName();
     editor.infoBarBrush = CreateSolidBrush(kInfoBarBackgroundColor);
     // mainWindow is set only once CreateWindow returns, so the record takes the handler's window.
     editor.fileDialogRecord.hwndOwner = window;
@@ -50,9 +53,9 @@ void onSize(LPARAM lParam) {
     InvalidateRect(editor.mainWindow, nullptr, TRUE);
 }
 
-void onClose() {
+// The way out, once nothing stops it: unsaved changes are kept as a copy, then everything is released.
+void endEditor() {
     stopBuildOnClose();
-    // Closing asks nothing, so unsaved changes are kept as a copy on the way out.
     autosaveMap();
     KillTimer(editor.mainWindow, kAutosaveTimerId);
     freeDrawContext(editor.viewDrawContext);
@@ -80,48 +83,76 @@ void showFileError(const FileResult& result) {
     MessageBox(editor.mainWindow, result.error, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Each save returns whether the map is now in its file: false when the write failed (and was reported) or no
+// name was chosen.
+bool saveTo(const std::string& path) {
+    const FileResult result = writeMapFile(editor.document, path);
+    if (!result.ok) {
+        showFileError(result);
+        return false;
+    }
+    noteMapFiled();
+    return true;
+}
+
+bool commandSaveAs() {
+    OPENFILENAME& record = editor.fileDialogRecord;
+    record.file = editor.currentFileName;
+    if (GetSaveFileName(record) == FALSE) return false;
+    editor.currentFileName = record.file;
+    return saveTo(editor.currentFileName);
+}
+
+bool commandSave() {
+    if (editor.currentFileName.empty()) return commandSaveAs();
+    return saveTo(editor.currentFileName);
+}
+
+// The map as the save question names it: its file name, without the folder, as the mapper knows it.
+std::string mapTitle() {
+    if (editor.currentFileName.empty()) return kUntitledMapTitle;
+    const std::string name = std::filesystem::path(editor.currentFileName).filename().string();
+    return name.empty() ? editor.currentFileName : name;
+}
+
+// Asked before a command replaces or closes the map. Changes its own file does not hold are first copied to
+// the autosave folder, so that no answer can lose them, and then the mapper chooses: Yes saves, No goes on,
+// Cancel keeps the map. False when the command is to stop: Cancel, or a save that failed or was cancelled.
+bool offerToSaveChanges() {
+    if (!mapHasUnsavedChanges()) return true;
+    autosaveMap();
+    const int32_t answer = MessageBox(editor.mainWindow, "Save changes to " + mapTitle() + "?", kMessageCaption,
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES) return commandSave();
+    // Only No goes on unsaved; Cancel, or any answer the box should not give, keeps the map as it is.
+    return answer == IDNO;
+}
+
+void onClose() {
+    if (offerToSaveChanges()) endEditor();
+}
+
 void commandNew() {
+    if (!offerToSaveChanges()) return;
     editor.currentFileName.clear();
     destroyDocument(editor.document);
     editor.document = newDocument();
     resetHistory(editor.history, editor.document);
     resetDocumentView();
     noteMapFiled();
+    editor.untitledName = newUntitledMapName();
     repaintView();
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
 }
 
 void commandOpen() {
+    // Asked before the dialog, so that Cancel shows none.
+    if (!offerToSaveChanges()) return;
     OPENFILENAME& record = editor.fileDialogRecord;
     record.file = editor.currentFileName;
     if (GetOpenFileName(record) == FALSE) return;
     openMapFile(record.file);
-}
-
-void saveTo(const std::string& path) {
-    const FileResult result = writeMapFile(editor.document, path);
-    if (!result.ok) {
-        showFileError(result);
-        return;
-    }
-    noteMapFiled();
-}
-
-void commandSaveAs() {
-    OPENFILENAME& record = editor.fileDialogRecord;
-    record.file = editor.currentFileName;
-    if (GetSaveFileName(record) == FALSE) return;
-    editor.currentFileName = record.file;
-    saveTo(editor.currentFileName);
-}
-
-void commandSave() {
-    if (editor.currentFileName.empty()) {
-        commandSaveAs();
-        return;
-    }
-    saveTo(editor.currentFileName);
 }
 
 void onCommand(WPARAM wParam) {
@@ -227,8 +258,9 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kBuildTimerId) pollBuild();
             return 0;
         case WM_ENDSESSION:
-            // The process is asked to end: the same way out as the close box, which keeps a last copy.
-            onClose();
+            // The process is asked to end, and nobody may be there to answer: it asks nothing and leaves the
+            // way the close box does, keeping a last copy.
+            endEditor();
             return 0;
         case WM_MOUSEMOVE:
             return mainWindowMouseMove(window, wParam, lParam);

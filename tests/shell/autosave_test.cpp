@@ -4,8 +4,11 @@
 #include <stdlib.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <string>
 
 #include "document/map_writer.h"
 #include "document/record_ops.h"
@@ -84,13 +87,57 @@ TEST_F(AutosaveTest, ChangesAreCopiedAtTheIntervalAndTheMapsOwnFileIsLeftAlone) 
     EXPECT_EQ(readFile(path), formatMapText(editor.document));
 }
 
-TEST_F(AutosaveTest, AMapWithoutNameIsCopiedAsUntitledWhenTheEditorCloses) {
+// The NAME of an untitled map's copies as the editor makes it at the time `before` to `after`: "untitled-", the
+// local date and time, the process id, and a sequence when the process made another such name in that second.
+bool isUntitledNameMadeBetween(const std::string& name, std::time_t before, std::time_t after) {
+    std::smatch parts;
+    if (!std::regex_match(name, parts, std::regex(R"(untitled-(\d{8}-\d{6})-(\d+)(-\d+)?)"))) return false;
+    const auto stampOf = [](std::time_t time) {
+        std::tm local{};
+        localtime_r(&time, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        return std::string(stamp);
+    };
+    return parts[1].str() >= stampOf(before) && parts[1].str() <= stampOf(after) &&
+           parts[2].str() == std::to_string(getpid());
+}
+
+TEST_F(AutosaveTest, AMapWithoutNameIsCopiedUnderTheNameItGotWhenItStarted) {
+    const std::time_t before = std::time(nullptr);
     start();
+    const std::string name = editor.untitledName;
+    EXPECT_TRUE(isUntitledNameMadeBetween(name, before, std::time(nullptr))) << name;
     change(5);
+    platform.messageBoxAnswers = {IDNO};
     SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
-    EXPECT_EQ(copyNames(), (std::set<std::string>{"untitled.1.map"}));
-    EXPECT_NE(readFile((copies() / "untitled.1.map").string()).find("\"message\" \"step 5\""), std::string::npos);
-    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    ASSERT_TRUE(platform.window(editor.mainWindow)->destroyed);
+    EXPECT_EQ(copyNames(), (std::set<std::string>{name + ".1.map"}));
+    EXPECT_NE(readFile((copies() / (name + ".1.map")).string()).find("\"message\" \"step 5\""), std::string::npos);
+}
+
+TEST_F(AutosaveTest, EachUntitledMapKeepsItsOwnCopies) {
+    start();
+    const std::string first = editor.untitledName;
+    for (int step = 1; step <= kAutosaveCopiesKept; ++step) {
+        change(step);
+        ASSERT_TRUE(interval());
+    }
+    // New on that map, most likely within the same second as its start.
+    platform.messageBoxAnswers = {IDNO};
+    const std::time_t before = std::time(nullptr);
+    command(IDM_NEW);
+    const std::string second = editor.untitledName;
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(isUntitledNameMadeBetween(second, before, std::time(nullptr))) << second;
+    change(99);
+    ASSERT_TRUE(interval());
+
+    // The second map's copy pushes none of the first map's ten out.
+    std::set<std::string> expected{second + ".1.map"};
+    for (int n = 1; n <= kAutosaveCopiesKept; ++n) expected.insert(first + "." + std::to_string(n) + ".map");
+    EXPECT_EQ(copyNames(), expected);
+    EXPECT_NE(readFile((copies() / (second + ".1.map")).string()).find("\"message\" \"step 99\""), std::string::npos);
 }
 
 TEST_F(AutosaveTest, TheEleventhCopyRemovesTheOldest) {
@@ -146,6 +193,7 @@ TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {
     std::raise(SIGTERM);
     EXPECT_EQ(runMessageLoop(), 0);
     EXPECT_TRUE(platform.window(editor.mainWindow)->destroyed);
+    EXPECT_TRUE(platform.messageBoxesShown.empty()) << "the end of the process asks nothing";
     EXPECT_EQ(copyNames(), (std::set<std::string>{"small.1.map"}));
     EXPECT_NE(readFile((copies() / "small.1.map").string()).find("\"message\" \"step 7\""), std::string::npos);
 }
@@ -165,14 +213,47 @@ TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {
 }
 
 TEST(AutosaveName, IsTheFileNameWithoutItsMapExtension) {
+    const std::string untitled = "untitled-20261225-164500-77";
     const struct {
         const char* path;
-        const char* name;
+        std::string name;
     } cases[] = {
         {"/maps/e1m1.map", "e1m1"}, {"E1M1.MAP", "E1M1"},   {"/maps/start.map.old", "start.map.old"},
-        {"/maps/notes", "notes"},   {"", "untitled"},       {"/maps/a.b.map", "a.b"},
+        {"/maps/notes", "notes"},   {"", untitled},         {"/maps/a.b.map", "a.b"},
     };
-    for (const auto& c : cases) EXPECT_EQ(autosaveName(c.path), c.name) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(autosaveName(c.path, untitled), c.name) << c.path;
+}
+
+TEST(UntitledMapName, IsTheStartTimeAndTheProcessIdAndNeverRepeats) {
+    std::tm christmas{};
+    christmas.tm_year = 2026 - 1900;
+    christmas.tm_mon = 11;
+    christmas.tm_mday = 25;
+    christmas.tm_hour = 16;
+    christmas.tm_min = 45;
+    std::tm newYear{};
+    newYear.tm_year = 2027 - 1900;
+    newYear.tm_mday = 1;
+    newYear.tm_sec = 9;
+    const struct {
+        std::tm started;
+        int64_t processId;
+        int32_t sequence;
+        const char* name;
+    } cases[] = {
+        {christmas, 4321, 1, "untitled-20261225-164500-4321"},
+        {christmas, 4321, 2, "untitled-20261225-164500-4321-2"},
+        {christmas, 4322, 1, "untitled-20261225-164500-4322"},
+        {newYear, 1, 12, "untitled-20270101-000009-1-12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(untitledMapName(c.started, c.processId, c.sequence), c.name);
+
+    // Made one right after another, mostly within one second, each is new.
+    std::set<std::string> made;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = newUntitledMapName();
+        EXPECT_TRUE(made.insert(name).second) << name << " again";
+    }
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "editing/structural_edits.h"
 #include "resources/menu_resource.h"
+#include "shell/autosave.h"
 #include "shell_fixture.h"
 #include "test_maps.h"
 #include "view/scene_render.h"
@@ -485,6 +491,272 @@ TEST_F(MainWindowTest, AboutShowsTheTitleAndALineAboutTheEditor) {
     EXPECT_EQ(box.owner, editor.mainWindow);
     EXPECT_EQ(box.text.rfind("Zandrel Beta 0.85\n", 0), 0u) << box.text;
     EXPECT_GT(box.text.size(), std::string("Zandrel Beta 0.85\n").size());
+}
+
+// New, Open and Exit (which the close box shares) replace or close the map, and each asks first about changes
+// its file does not hold.
+enum class Leaving { New, Open, Exit };
+
+const char* nameOf(Leaving leaving) {
+    switch (leaving) {
+        case Leaving::New: return "New";
+        case Leaving::Open: return "Open";
+        case Leaving::Exit: return "Exit";
+    }
+    return "?";
+}
+
+class SaveQuestionTest : public ShellTest {
+protected:
+    std::filesystem::path copies() const { return stateHome / "zandrel" / "autosave"; }
+
+    std::vector<std::string> copyNames() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(copies(), ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A fresh editor for each case of a table: the one a previous case left running ends without a question,
+    // and what the platform recorded and the copies it made are cleared.
+    void restart() {
+        if (platform.window(editor.mainWindow) != nullptr && !platform.window(editor.mainWindow)->destroyed)
+            platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);
+        resetEditorState();
+        std::filesystem::remove_all(copies());
+        platform.messageBoxesShown.clear();
+        platform.messageBoxAnswers.clear();
+        platform.openFileRequests.clear();
+        platform.openFileAnswers.clear();
+        platform.saveFileRequests.clear();
+        platform.saveFileAnswers.clear();
+        platform.quitCode.reset();
+        platform.onMessageBox = nullptr;
+        start();
+    }
+
+    // A change a command could make: the world's message.
+    void change(const std::string& message = "changed") {
+        int32_t pair = findKeyIndex(editor.document, 0, "message");
+        if (pair < 0) {
+            pair = addKeyValue(editor.document, 0);
+            editor.document.entities[0].keyValues[static_cast<size_t>(pair)].key = "message";
+        }
+        editor.document.entities[0].keyValues[static_cast<size_t>(pair)].value = message;
+    }
+
+    // Runs the command; Open is answered with the other map, should its dialog be shown.
+    void leave(Leaving leaving) {
+        switch (leaving) {
+            case Leaving::New: command(IDM_NEW); break;
+            case Leaving::Open:
+                platform.openFileAnswers.push_back(otherMap);
+                command(IDM_OPEN);
+                break;
+            case Leaving::Exit: command(IDM_EXIT); break;
+        }
+    }
+
+    bool editorRunning() const { return !platform.window(editor.mainWindow)->destroyed; }
+
+    // Whether the command did what it does when nothing stops it.
+    void expectWentOn(Leaving leaving) {
+        switch (leaving) {
+            case Leaving::New:
+                EXPECT_EQ(editor.currentFileName, "");
+                EXPECT_EQ(formatMapText(editor.document), "{\n \"classname\" \"worldspawn\"\n}\n");
+                break;
+            case Leaving::Open:
+                EXPECT_EQ(platform.openFileRequests.size(), 1u);
+                EXPECT_EQ(editor.currentFileName, otherMap);
+                EXPECT_EQ(editor.document.entityCount, 3);
+                break;
+            case Leaving::Exit:
+                EXPECT_FALSE(editorRunning());
+                EXPECT_EQ(platform.quitCode, 0);
+                break;
+        }
+    }
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        otherMap = writeFile("other.map", std::string(kSmallMap) + "{\n\"classname\" \"light\"\n}\n");
+    }
+
+    std::string otherMap;
+};
+
+TEST_F(SaveQuestionTest, NewOpenAndExitAskWithTheCopyAlreadyWritten) {
+    struct Case {
+        const char* what;
+        bool named;      // opened from small.map, else a new map never saved
+        int32_t answer;  // to "Save changes to ...?"
+        std::optional<std::string> saveAs;  // the Save As answer (a name in the folder) when an unnamed map is saved
+        bool fileIsAFolder;  // small.map replaced by a folder, so that Save cannot write it
+        bool saveFails;
+        bool goesOn;
+        const char* savedTo;  // the file that ends up holding the changes, if any
+    };
+    const Case cases[] = {
+        {"Yes saves the map to its file", true, IDYES, std::nullopt, false, false, true, "small.map"},
+        {"No goes on without saving", true, IDNO, std::nullopt, false, false, true, nullptr},
+        {"Cancel keeps the map", true, IDCANCEL, std::nullopt, false, false, false, nullptr},
+        {"an answer the box does not offer keeps the map", true, IDOK, std::nullopt, false, false, false, nullptr},
+        {"Yes on an unnamed map saves through Save As", false, IDYES, "named.map", false, false, true, "named.map"},
+        {"Yes on an unnamed map with Save As cancelled", false, IDYES, std::nullopt, false, false, false, nullptr},
+        {"No on an unnamed map", false, IDNO, std::nullopt, false, false, true, nullptr},
+        {"Cancel on an unnamed map", false, IDCANCEL, std::nullopt, false, false, false, nullptr},
+        {"Yes whose save onto a folder fails", true, IDYES, std::nullopt, true, true, false, nullptr},
+        {"Yes whose Save As into a missing folder fails", false, IDYES, "missing/named.map", false, true, false,
+         nullptr},
+    };
+    for (const Leaving leaving : {Leaving::New, Leaving::Open, Leaving::Exit}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << nameOf(leaving) << ": " << c.what);
+            restart();
+            std::filesystem::remove_all(folder / "small.map");
+            std::filesystem::remove_all(folder / "named.map");
+            const std::string small = writeFile("small.map", kSmallMap);
+            if (c.named) openMapFile(small);
+            change();
+            const std::string changed = formatMapText(editor.document);
+            const std::string copy = (copies() / ((c.named ? "small" : editor.untitledName) + ".1.map")).string();
+            if (c.fileIsAFolder) {
+                std::filesystem::remove(small);
+                std::filesystem::create_directory(small);
+            }
+            std::optional<std::string> copyAtQuestion;
+            platform.onMessageBox = [&](const ScriptedPlatform::ShownMessageBox&) {
+                if (!copyAtQuestion) copyAtQuestion = readFile(copy);
+            };
+            platform.messageBoxAnswers = {c.answer};
+            if (!c.named && c.answer == IDYES)
+                platform.saveFileAnswers.push_back(c.saveAs ? std::optional((folder / *c.saveAs).string())
+                                                            : std::nullopt);
+
+            leave(leaving);
+            platform.onMessageBox = nullptr;
+
+            ASSERT_EQ(platform.messageBoxesShown.size(), c.saveFails ? 2u : 1u) << "a failed save says why";
+            const auto& box = platform.messageBoxesShown[0];
+            EXPECT_EQ(box.text, c.named ? "Save changes to small.map?" : "Save changes to untitled?");
+            EXPECT_EQ(box.caption, "Zandrel");
+            EXPECT_EQ(box.type & 0x0F, MB_YESNOCANCEL);
+            EXPECT_EQ(box.owner, editor.mainWindow);
+            EXPECT_EQ(copyAtQuestion, changed) << "the copy is written before the question";
+            EXPECT_EQ(copyNames().size(), 1u) << "one copy, whatever follows the question";
+            EXPECT_EQ(platform.saveFileRequests.size(), !c.named && c.answer == IDYES ? 1u : 0u);
+
+            if (c.savedTo != nullptr) {
+                EXPECT_EQ(readFile((folder / c.savedTo).string()), changed);
+            }
+            if (!c.fileIsAFolder && (c.savedTo == nullptr || std::string(c.savedTo) != "small.map")) {
+                EXPECT_EQ(readFile(small), kSmallMap);
+            }
+
+            if (c.goesOn) {
+                expectWentOn(leaving);
+            } else {
+                EXPECT_TRUE(editorRunning());
+                EXPECT_EQ(platform.timers.count({editor.mainWindow, kAutosaveTimerId}), 1u);
+                EXPECT_TRUE(platform.openFileRequests.empty()) << "no file dialog after the question stopped Open";
+                EXPECT_EQ(formatMapText(editor.document), changed);
+            }
+        }
+    }
+}
+
+TEST_F(SaveQuestionTest, NothingIsAskedWhenTheMapsFileHoldsTheMap) {
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"a new map", [] {}},
+        {"the map as opened", [this] { openMapFile(otherMap); }},
+        {"the map named on the command line",
+         [this] {
+             platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);
+             resetEditorState();
+             ASSERT_TRUE(startEditor(7, 0, SW_SHOWNORMAL, otherMap));
+         }},
+        {"a change that was saved",
+         [this] {
+             openMapFile(otherMap);
+             change();
+             command(IDM_SAVE);
+         }},
+        {"a change taken back by undo",
+         [this] {
+             openMapFile(otherMap);
+             const std::string opened = formatMapText(editor.document);
+             selectOnly(editor.document, KindBrush, 0, 0, 0);
+             key(VK_RIGHT, true);
+             ASSERT_NE(formatMapText(editor.document), opened);
+             command(IDM_UNDO);
+         }},
+        {"only the camera, the view and the selection moved",
+         [this] {
+             openMapFile(otherMap);
+             key('2');
+             key(VK_PRIOR);
+             key(VK_OEM_PLUS);
+             selectOnly(editor.document, KindEntity, 1, 0, 0);
+         }},
+    };
+    for (const Leaving leaving : {Leaving::New, Leaving::Open, Leaving::Exit}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << nameOf(leaving) << " after " << c.what);
+            restart();
+            c.prepare();
+            platform.messageBoxesShown.clear();
+            const std::string otherText = readFile(otherMap);
+            leave(leaving);
+            EXPECT_TRUE(platform.messageBoxesShown.empty());
+            EXPECT_TRUE(platform.saveFileRequests.empty());
+            EXPECT_TRUE(copyNames().empty());
+            EXPECT_EQ(readFile(otherMap), otherText);
+            expectWentOn(leaving);
+        }
+    }
+}
+
+TEST_F(SaveQuestionTest, TheTimersCopyDoesNotCountAsSaved) {
+    const std::string small = writeFile("small.map", kSmallMap);
+    start();
+    openMapFile(small);
+    change();
+    ASSERT_TRUE(platform.fireTimer(editor.mainWindow, kAutosaveTimerId));
+    ASSERT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"}));
+
+    platform.messageBoxAnswers = {IDCANCEL};
+    command(IDM_NEW);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_EQ(platform.messageBoxesShown[0].text, "Save changes to small.map?");
+    EXPECT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"})) << "the copy already holds the changes";
+
+    // The close box asks the same; Yes saves, and the editor ends with nothing more to copy.
+    platform.messageBoxAnswers = {IDYES};
+    platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+    EXPECT_FALSE(editorRunning());
+    EXPECT_EQ(readFile(small), readFile((copies() / "small.1.map").string()));
+    EXPECT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"}));
+}
+
+TEST_F(SaveQuestionTest, TheEndOfTheSessionAsksNothingAndKeepsACopy) {
+    const std::string small = writeFile("small.map", kSmallMap);
+    start();
+    openMapFile(small);
+    change();
+    const std::string changed = formatMapText(editor.document);
+    EXPECT_EQ(platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0), 0);
+    EXPECT_FALSE(editorRunning());
+    EXPECT_EQ(platform.quitCode, 0);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    EXPECT_EQ(readFile((copies() / "small.1.map").string()), changed);
+    EXPECT_EQ(readFile(small), kSmallMap);
 }
 
 TEST_F(MainWindowTest, OpenAndPaintARealMap) {

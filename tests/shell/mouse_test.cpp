@@ -144,7 +144,7 @@ TEST_F(MouseTest, CtrlShiftOnAnEntityRegroupsEverySelectedBrushOnce) {
         EXPECT_EQ(platform.beeps, 1);
         EXPECT_EQ(editor.dragActive, 0);
         expectSound();
-        platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+        platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);  // ends without the save question
         resetEditorState();
     }
 }
@@ -196,7 +196,7 @@ TEST_F(MouseTest, ADragWithoutAMoveChangesNothing) {
         clickAt(200, 0, flags);
         EXPECT_EQ(formatMapText(editor.document), before);
         EXPECT_EQ(editor.dragActive, 0);
-        platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+        platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);  // ends without the save question
         resetEditorState();
     }
 }

@@ -57,9 +57,10 @@ protected:
     }
 
     void TearDown() override {
-        // Close the editor when the test left it open, as its window's close box would.
+        // End the editor when the test left it open, as the end of a session would: that asks nothing about
+        // unsaved changes, so every test ends the same way whatever it changed.
         if (platform.window(editor.mainWindow) != nullptr && !platform.window(editor.mainWindow)->destroyed)
-            platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+            platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);
         installPlatform(nullptr);
         unsetenv("XDG_STATE_HOME");
         unsetenv("XDG_CONFIG_HOME");

@@ -156,12 +156,12 @@ TEST_F(StartupTest, ExitEndsTheLoopWithCodeZeroAndReleasesEverything) {
     EXPECT_EQ(editor.viewDrawContext, nullptr);
     EXPECT_EQ(editor.infoBarDrawContext, nullptr);
     EXPECT_EQ(editor.document.entityCount, 0);
-    // Nothing asks about the unsaved change of the key press.
+    // The view key changed nothing that the map's file holds, so nothing asks about saving.
     EXPECT_TRUE(platform.messageBoxesShown.empty());
     EXPECT_TRUE(platform.saveFileRequests.empty());
 }
 
-TEST_F(StartupTest, CloseBoxNeverAsksEvenAfterChanges) {
+TEST_F(StartupTest, CloseBoxAsksNothingWhenOnlyTheSelectionChanged) {
     start();
     const HWND main = editor.mainWindow;
     appendSelectionItem(editor.document);

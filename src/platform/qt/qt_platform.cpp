@@ -539,6 +539,13 @@ int32_t QtPlatform::MessageBox(HWND owner, const std::string& text, const std::s
     switch (type & 0x0F) {
         case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MB_YESNOCANCEL:
+            // Return takes Yes, the first button, as it does on the system the editor was designed for;
+            // Escape and the box's close button answer Cancel.
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
         default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     // A modal box takes the mouse, as it does on the system it was designed for.

@@ -3,6 +3,7 @@
 
 #include "platform/qt/qt_platform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +21,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "config/configuration.h"
@@ -34,6 +37,14 @@
 using namespace zd;
 
 namespace {
+
+// Clicks the box's button; a box without it is closed all the same, so that the test fails instead of waiting.
+void click(QMessageBox* box, QMessageBox::StandardButton which) {
+    if (QAbstractButton* button = box->button(which))
+        button->click();
+    else
+        box->done(0);
+}
 
 // A window class whose procedure records what reaches it and paints a fixed figure.
 std::vector<MSG> received;
@@ -307,6 +318,45 @@ private slots:
         QCOMPARE(messagesOf(WM_DESTROY).size(), std::size_t{1});
         QVERIFY(platform->widget(window) == nullptr);
         QTRY_VERIFY(frame.isNull());
+    }
+
+    // A Yes / No / Cancel question shows those three buttons under its caption and answers with the button
+    // pressed; Return takes Yes, and Escape, as the box's close button, answers Cancel.
+    void yesNoCancelBoxAnswersWithTheButtonPressed() {
+        createRecordingWindow();
+        const struct {
+            const char* what;
+            std::function<void(QMessageBox*)> press;
+            int32_t answer;
+        } cases[] = {
+            {"Yes", [](QMessageBox* box) { click(box, QMessageBox::Yes); }, IDYES},
+            {"No", [](QMessageBox* box) { click(box, QMessageBox::No); }, IDNO},
+            {"Cancel", [](QMessageBox* box) { click(box, QMessageBox::Cancel); }, IDCANCEL},
+            {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, IDYES},
+            {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, IDCANCEL},
+        };
+        for (const auto& c : cases) {
+            bool seen = false;
+            QString title;
+            QString text;
+            QMessageBox::StandardButtons buttons;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr) return;
+                seen = true;
+                title = box->windowTitle();
+                text = box->text();
+                buttons = box->standardButtons();
+                c.press(box);
+            });
+            const int32_t answer =
+                platform->MessageBox(window, "Save changes to small.map?", "Zandrel", MB_YESNOCANCEL | MB_ICONQUESTION);
+            QVERIFY2(seen, c.what);
+            QCOMPARE(title, QString("Zandrel"));
+            QCOMPARE(text, QString("Save changes to small.map?"));
+            QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            QVERIFY2(answer == c.answer, c.what);
+        }
     }
 
     // "*.*" is how a mapper asks for every file, names without a dot included, and "*.map" takes upper-case names

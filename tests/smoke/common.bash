@@ -85,9 +85,25 @@ settle() {
   done
 }
 
+# The id of the first window whose name is exactly $1, waiting up to ten seconds for it; empty when none came.
+wait_window_named() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xwininfo -root -tree | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }')
+    [[ -n "$id" ]] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
 # Closes the editor as a window manager would and expects exit code 0.
 close_editor() {
   xhelper close "$window"
+  expect_editor_end
+}
+
+# Waits for the editor to end and expects exit code 0.
+expect_editor_end() {
   local status=""
   for _ in $(seq 100); do
     if ! kill -0 "$editor_pid" 2>/dev/null; then

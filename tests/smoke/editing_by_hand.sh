@@ -3,7 +3,8 @@
 # releasing the button leaves it where it is, Save As writes it; a click selects it, a Ctrl-drag moves it by a
 # known number of pixels, and Save writes the moved coordinates; a grid step typed into the G prompt is the
 # step of the Ctrl+arrow and Home keys; the undo and redo keys and Edit > Undo take those steps back one by one
-# and do them again; a texture named in the dialog the information bar opens is one more step to take back.
+# and do them again; a texture named in the dialog the information bar opens is one more step to take back;
+# a close with a step that is in no file asks whether to save it, after the autosave copy is written.
 # Arguments: the zandrel binary, the folder of real maps (unused here).
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
@@ -174,5 +175,28 @@ sleep 0.3
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube's texture back after Alt+Backspace"
 
-close_editor
+# A step that is in no file: the close request writes the autosave copy and then asks "Save changes to
+# cube.map?". Escape cancels, and the editor goes on; the next close request answered with N ends it unsaved.
+xdotool key ctrl+Right
+sleep 0.3
+ask_on_close() {  # $1: the key that answers
+  xhelper close "$window"
+  local box
+  box=$(wait_window_named Zandrel)
+  [[ -n "$box" ]] || { echo "smoke: a close with unsaved changes asked nothing"; exit 1; }
+  expect_map "$XDG_STATE_HOME/zandrel/autosave/cube.1.map" "$(cube 72 32 0)" "the autosave copy written before the question"
+  sleep 0.3
+  timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+  xdotool key "$1"
+}
+ask_on_close Escape
+for _ in $(seq 50); do [[ -z "$(xwininfo -root -tree | grep '"Zandrel":' || true)" ]] && break; sleep 0.1; done
+[[ -z "$(xwininfo -root -tree | grep '"Zandrel":' || true)" ]] || { echo "smoke: the question did not close"; exit 1; }
+sleep 0.3
+kill -0 "$editor_pid" 2>/dev/null || { echo "smoke: the editor ended after Cancel"; exit 1; }
+echo "smoke: Cancel kept the editor running"
+ask_on_close n
+expect_editor_end
+expect_map "$saved" "$(cube 64 32 0)" "the file as last saved, after No"
+[[ ! -e "$XDG_STATE_HOME/zandrel/autosave/cube.2.map" ]] || { echo "smoke: a second copy of the same map"; exit 1; }
 echo "smoke: the editor ended with code 0"

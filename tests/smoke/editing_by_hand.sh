@@ -184,7 +184,8 @@ ask_on_close() {  # $1: the key that answers
   local box
   box=$(wait_window_named Zandrel)
   [[ -n "$box" ]] || { echo "smoke: a close with unsaved changes asked nothing"; exit 1; }
-  expect_map "$XDG_STATE_HOME/zandrel/autosave/cube.1.map" "$(cube 72 32 0)" "the autosave copy written before the question"
+  expect_map "$XDG_STATE_HOME/zandrel/autosave/cube.1.map" "$(cube 72 32 0)" \
+    "the autosave copy, written before the question"
   sleep 0.3
   timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
   xdotool key "$1"

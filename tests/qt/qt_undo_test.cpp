@@ -1,14 +1,21 @@
 // Undo and redo in the editor on the Qt platform: Alt+Backspace and Shift+Alt+Backspace reach the main window
-// through the frame and its menu bar and act once each, and the Edit menu's items do the same.
+// through the frame and its menu bar and act once each, and the Edit menu's items do the same; Exit then asks
+// about the unsaved steps.
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "config/configuration.h"
 #include "document/record_ops.h"
@@ -44,9 +51,13 @@ private slots:
             ~BackHome() {
                 std::filesystem::current_path(previous);
                 installPlatform(nullptr);
+                unsetenv("XDG_STATE_HOME");
             }
         } backHome;
         std::filesystem::current_path(folder.path().toStdString());
+        // The autosave copy of the unsaved steps goes into the test's folder, never into the user's own.
+        const std::string state = folder.filePath("state").toStdString();
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
         resetEditorState();
         resetConfiguration();
         QVERIFY(startEditor(1, 0, SW_SHOWNORMAL));
@@ -89,9 +100,22 @@ private slots:
         QCOMPARE(editor.history.doneCount, 1);
         QCOMPARE(editor.document.entities[0].keyValues[1].value, std::string("first"));
 
+        // The redone step is in no file, so Exit asks first; No ends the editor without saving.
+        QString question;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            question = box->text();
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                no->click();
+            else
+                box->done(0);
+        });
         const HWND main = editor.mainWindow;
         menuAction(frame, "E&xit")->trigger();
+        QCOMPARE(question, QString("Save changes to untitled?"));
         QVERIFY(platform.widget(main) == nullptr);
+        QVERIFY(!std::filesystem::is_empty(state + "/zandrel/autosave"));
     }
 };
 

@@ -179,6 +179,8 @@ TEST_F(UndoCommandsTest, UndoWaitsWhileADragOrPlacementGoesOn) {
 TEST_F(UndoCommandsTest, NewAndOpenStartAnEmptyHistoryAndSaveKeepsIt) {
     openSmallMap();
     changeAsACommand(movePlayerStart);
+    // Each change here is left unsaved on purpose: New and Open ask, and are told not to save.
+    platform.messageBoxAnswers = {IDNO};
     command(IDM_NEW);
     altKey(VK_BACK);
     EXPECT_EQ(platform.beeps, 1);
@@ -187,6 +189,7 @@ TEST_F(UndoCommandsTest, NewAndOpenStartAnEmptyHistoryAndSaveKeepsIt) {
     const std::string path = writeFile("small.map", kSmallMap);
     changeAsACommand([](MapDocument& d) { addKeyValue(d, 0); });
     platform.openFileAnswers.push_back(path);
+    platform.messageBoxAnswers = {IDNO};
     command(IDM_OPEN);
     const std::string opened = formatMapText(editor.document);
     altKey(VK_BACK);

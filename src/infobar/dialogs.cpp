@@ -7,7 +7,7 @@
 #include "geometry/plane_from_normal.h"
 #include "resources/dialog_resource.h"
 #include "selection/picking.h"
-#include "shell/editor_state.h"
+#include "state/editor_state.h"
 #include "textures/texture_catalog.h"
 
 namespace zd {

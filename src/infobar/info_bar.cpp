@@ -6,9 +6,9 @@
 #include "document/record_ops.h"
 #include "infobar/dialogs.h"
 #include "selection/picking.h"
-#include "shell/editor_state.h"
 #include "shell/main_window.h"
 #include "shell/undo_commands.h"
+#include "state/editor_state.h"
 #include "textures/texture_catalog.h"
 
 namespace zd {

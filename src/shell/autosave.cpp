@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "document/map_writer.h"
-#include "shell/editor_state.h"
+#include "state/editor_state.h"
 
 namespace zd {
 

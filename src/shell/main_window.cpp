@@ -11,10 +11,10 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
-#include "shell/editor_state.h"
 #include "shell/mouse.h"
 #include "shell/undo_commands.h"
 #include "shell/view_keys.h"
+#include "state/editor_state.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
 

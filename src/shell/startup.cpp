@@ -1,8 +1,8 @@
 #include "shell/startup.h"
 
 #include "infobar/info_bar.h"
-#include "shell/editor_state.h"
 #include "shell/main_window.h"
+#include "state/editor_state.h"
 
 namespace zd {
 

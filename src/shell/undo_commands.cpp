@@ -2,8 +2,8 @@
 
 #include "editing/undo_history.h"
 #include "resources/menu_resource.h"
-#include "shell/editor_state.h"
 #include "shell/main_window.h"
+#include "state/editor_state.h"
 
 namespace zd {
 

@@ -16,7 +16,7 @@
 #include "infobar/dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/dialog_resource.h"
-#include "shell/editor_state.h"
+#include "state/editor_state.h"
 
 using namespace zd;
 

@@ -20,8 +20,8 @@
 #include "infobar/info_bar.h"
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_platform.h"
-#include "shell/editor_state.h"
 #include "shell/startup.h"
+#include "state/editor_state.h"
 #include "test_maps.h"
 #include "view/recording_device.h"
 

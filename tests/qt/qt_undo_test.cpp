@@ -22,8 +22,8 @@
 #include "editing/undo_history.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
-#include "shell/editor_state.h"
 #include "shell/startup.h"
+#include "state/editor_state.h"
 
 using namespace zd;
 

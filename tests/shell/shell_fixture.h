@@ -13,8 +13,8 @@
 
 #include "config/configuration.h"
 #include "platform/scripted_platform.h"
-#include "shell/editor_state.h"
 #include "shell/startup.h"
+#include "state/editor_state.h"
 #include "view/recording_device.h"
 
 namespace zd::test {

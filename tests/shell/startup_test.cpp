@@ -5,8 +5,8 @@
 #include "config/configuration.h"
 #include "document/record_ops.h"
 #include "resources/menu_resource.h"
-#include "shell/editor_state.h"
 #include "shell_fixture.h"
+#include "state/editor_state.h"
 
 namespace zd::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "infobar/dialogs.h"
 #include "selection/picking.h"
 #include "shell/main_window.h"
-#include "shell/undo_commands.h"
 #include "state/editor_state.h"
+#include "state/undo_commands.h"
 #include "textures/texture_catalog.h"
 
 namespace zd {

@@ -12,9 +12,9 @@
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
 #include "shell/mouse.h"
-#include "shell/undo_commands.h"
 #include "shell/view_keys.h"
 #include "state/editor_state.h"
+#include "state/undo_commands.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
 

@@ -1,4 +1,4 @@
-#include "shell/undo_commands.h"
+#include "state/undo_commands.h"
 
 #include <gtest/gtest.h>
 

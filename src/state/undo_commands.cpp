@@ -1,4 +1,4 @@
-#include "shell/undo_commands.h"
+#include "state/undo_commands.h"
 
 #include "editing/undo_history.h"
 #include "resources/menu_resource.h"

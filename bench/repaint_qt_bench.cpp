@@ -41,6 +41,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"

@@ -6,8 +6,8 @@
 #include "document/record_ops.h"
 #include "infobar/dialogs.h"
 #include "selection/picking.h"
-#include "shell/main_window.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "state/undo_commands.h"
 #include "textures/texture_catalog.h"
 

@@ -10,9 +10,9 @@
 #include "infobar/dialogs.h"
 #include "selection/dragging.h"
 #include "selection/picking.h"
-#include "shell/main_window.h"
 #include "shell/view_keys.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "view/scene_render.h"
 
 namespace zd {

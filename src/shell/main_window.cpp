@@ -14,6 +14,7 @@
 #include "shell/mouse.h"
 #include "shell/view_keys.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "state/undo_commands.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
@@ -211,20 +212,6 @@ void resetDocumentView() {
     setViewEye(editor.document, 0, 0, 0, kStartCameraZ);
     setViewPerspectiveBase(editor.document, 0, editor.viewPerspectiveBase);
     editor.document.views[0].scale = editor.viewScale;
-}
-
-void repaintView() { InvalidateRect(editor.mainWindow, nullptr, TRUE); }
-
-void redrawView() { InvalidateRect(editor.mainWindow, nullptr, FALSE); }
-
-void refreshInfoBar() { InvalidateRect(editor.infoBarWindow, nullptr, TRUE); }
-
-void drawSelectionOnView(int32_t mode) {
-    HDC dc = GetDC(editor.mainWindow);
-    beginDrawing(*editor.viewDrawContext, dc);
-    drawSelection(editor.document, mode, 0);
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    ReleaseDC(editor.mainWindow, dc);
 }
 
 namespace {

@@ -19,13 +19,4 @@ void openMapFile(const std::string& path);
 // Gives the current document its view 0 on the main window's drawing context and puts the camera at its start.
 void resetDocumentView();
 
-// The repaint requests, each on the whole client area.
-void repaintView();     // with background erase
-void redrawView();      // over the old picture
-void refreshInfoBar();  // with background erase
-
-// Draws the selection in `mode` straight onto the main window, outside any paint: the device context is
-// taken for this drawing only and given back with no table pen selected in it.
-void drawSelectionOnView(int32_t mode);
-
 }  // namespace zd

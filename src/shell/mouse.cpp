@@ -10,8 +10,8 @@
 #include "geometry/index_checks.h"
 #include "selection/dragging.h"
 #include "selection/picking.h"
-#include "shell/main_window.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "view/scene_render.h"
 
 namespace zd {

@@ -2,8 +2,8 @@
 
 #include "editing/undo_history.h"
 #include "resources/menu_resource.h"
-#include "shell/main_window.h"
 #include "state/editor_state.h"
+#include "state/editor_windows.h"
 
 namespace zd {
 

@@ -15,6 +15,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell_fixture.h"
+#include "state/editor_windows.h"
 #include "test_maps.h"
 #include "view/scene_render.h"
 

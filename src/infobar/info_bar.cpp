@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "document/number_format.h"
 #include "document/record_ops.h"
-#include "infobar/dialogs.h"
 #include "selection/picking.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"

@@ -2,12 +2,11 @@
 
 #include <string>
 #include <utility>
-
+#include "dialogs/dialogs.h"
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "geometry/texture_alignment.h"
-#include "infobar/dialogs.h"
 #include "selection/dragging.h"
 #include "selection/picking.h"
 #include "shell/view_keys.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <map>
 
+#include "dialogs/dialogs.h"
 #include "document/record_ops.h"
-#include "infobar/dialogs.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/dialog_resource.h"
 #include "state/editor_state.h"

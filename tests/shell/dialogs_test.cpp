@@ -1,4 +1,4 @@
-#include "infobar/dialogs.h"
+#include "dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "infobar/dialogs.h"
+#include "dialogs/dialogs.h"
 
 #include "document/number_format.h"
 #include "document/number_scan.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/window_styles.h"
 #include "view/drawing_device.h"
 
 namespace zd {
@@ -105,19 +106,6 @@ constexpr int32_t SW_MINIMIZE = 6;
 constexpr int32_t SW_SHOWNA = 8;
 constexpr int32_t SW_RESTORE = 9;
 
-constexpr uint32_t WS_OVERLAPPED = 0x00000000;
-constexpr uint32_t WS_CAPTION = 0x00C00000;
-constexpr uint32_t WS_SYSMENU = 0x00080000;
-constexpr uint32_t WS_THICKFRAME = 0x00040000;
-constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
-constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
-constexpr uint32_t WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
-constexpr uint32_t WS_VISIBLE = 0x10000000;
-constexpr uint32_t WS_CHILD = 0x40000000;
-constexpr uint32_t WS_POPUP = 0x80000000;
-
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;
 constexpr UINT MB_YESNOCANCEL = 0x0003;
@@ -127,8 +115,6 @@ constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONASTERISK = 0x0040;
 constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
-constexpr int32_t IDOK = 1;
-constexpr int32_t IDCANCEL = 2;
 constexpr int32_t IDYES = 6;
 constexpr int32_t IDNO = 7;
 

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "resources/build_dialog_resource.h"
+#include "resources/window_styles.h"
 
 namespace zd {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "document/document.h"
-#include "document/map_reader.h"
 #include "document/table.h"
 #include "geometry/moves.h"
+#include "loading/map_loader.h"
 
 namespace zd::bench {
 
@@ -31,7 +31,7 @@ inline const std::string& largestMapText() {
 }
 
 inline MapDocument parseText(const std::string& text) {
-    return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    return loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
 }
 
 struct Bounds {

@@ -12,7 +12,7 @@
 
 #include "number_floor.h"
 #include "paired_rounds.h"
-#include "document/map_reader.h"
+#include "loading/map_loader.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void readHostile(benchmark::State& state, const std::string& text) {
     zd::bench::PairedRounds rounds;
     for (auto _ : state) {
         rounds.figure([&] {
-            zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+            zd::MapDocument document = zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
             benchmark::DoNotOptimize(document.entityCount);
         });
         rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::strtodPass(text)); });

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "bench_maps.h"
-#include "document/map_reader.h"
 #include "geometry/brush_rebuild.h"
+#include "loading/map_loader.h"
 #include "paired_rounds.h"
 #include "platform/heap_reserve.h"
 

@@ -14,9 +14,9 @@
 
 #include "number_floor.h"
 #include "paired_rounds.h"
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void BM_ReadLargeMap(benchmark::State& state) {
     zd::bench::PairedRounds rounds;
     for (auto _ : state) {
         rounds.figure([&] {
-            zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+            zd::MapDocument document = zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
             benchmark::DoNotOptimize(document.entityCount);
         });
         rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::strtodPass(text)); });
@@ -57,7 +57,7 @@ void BM_FormatLargeMap(benchmark::State& state) {
         state.SkipWithError("e3m4.map not found in ../shared/maps");
         return;
     }
-    const zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    const zd::MapDocument document = zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     // The floor: every number the writer writes as a real through std::to_chars, as it writes it: every number
     // of a Valve face in the shortest form that reads back, the points of a Valve map's other faces too, and
     // otherwise the points and scales at six significant digits.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "paired_rounds.h"
-#include "document/map_reader.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "view/drawing_device.h"
 #include "view/pens.h"
 #include "view/projection.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "editing/undo_history.h"
+#include "loading/map_loader.h"
 #include "selection/dragging.h"
 
 // Every heap block of this program is counted while it is held, so the memory figures are real heap use.
@@ -59,7 +59,7 @@ bool loadMap(zd::MapDocument& document) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
-    document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    document = zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     return true;
 }
 

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "fuzz_check.h"
 #include "kept_numbers.h"
+#include "loading/map_loader.h"
 
 namespace {
 
 zd::MapDocument read(const std::string& text) {
     // The reader takes the terminating zero byte as part of the text, as it does for a file.
-    return zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    return zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
 }
 
 // Every face of the read map against the same face of the map read back, or the first that differs.

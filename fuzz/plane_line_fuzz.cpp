@@ -12,6 +12,7 @@
 #include "kept_numbers.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
+#include "loading/map_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const zd::Plane plane = zd::parsePlaneLine(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     zd::refreshEntity(document, 0);
 
     const std::string first = zd::formatMapText(document);
-    const zd::MapDocument again = zd::parseMapText(first.c_str(), static_cast<int32_t>(first.size() + 1));
+    const zd::MapDocument again = zd::loadMapText(first.c_str(), static_cast<int32_t>(first.size() + 1));
     const std::string second = zd::formatMapText(again);
     if (first != second) zd::fuzz::fail("a formatted plane line reads back differently", first, second);
     if (again.entityCount < 1 || again.entities[0].brushCount < 1 || again.entities[0].brushes[0].planeCount < 1)

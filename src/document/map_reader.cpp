@@ -1,24 +1,13 @@
 #include "document/map_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "document/number_scan.h"
-#include "geometry/brush_rebuild.h"
-#include "geometry/entity_refresh.h"
 
 namespace zd {
 namespace {
-
-// The longest file whose length plus the terminating zero byte still fits the scan's 32-bit count.
-constexpr int64_t kLongestFile = std::numeric_limits<int32_t>::max() - 1;
 
 // The plane line conversion works like formatted input over a C string: a zero byte ends the input, every
 // item first skips white space, and a failed item stops the whole conversion.
@@ -132,7 +121,6 @@ public:
             // The tables grew one record at a time; they keep only what they hold.
             document.entities[e].brushes.shrink_to_fit();
             document.entities[e].keyValues.shrink_to_fit();
-            refreshEntity(document, e);
             if (atEnd()) break;
         }
         document.entities.shrink_to_fit();
@@ -173,7 +161,6 @@ private:
                 Entity& entity = document.entities[e];
                 const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
                 readBrushBody(document.entities[e].brushes[b]);
-                rebuildBrush(document, e, b);
             } else if (c == '"') {
                 readKeyValue(document.entities[e]);
             } else if (c == '}') {
@@ -345,10 +332,6 @@ private:
     int32_t countedLines_ = 0;
 };
 
-FileResult failure(const std::string& what, const std::string& path, int error) {
-    return FileResult{false, what + " \"" + path + "\": " + std::strerror(error)};
-}
-
 }  // namespace
 
 namespace {
@@ -390,63 +373,12 @@ Plane parsePlaneLine(const char* text, int32_t length) {
     return plane;
 }
 
-MapDocument parseMapText(const char* text, int32_t length, ReadReport* report) {
+MapDocument scanMapText(const char* text, int32_t length, ReadReport* report) {
     if (report != nullptr) *report = ReadReport{};
     MapScanner scanner(text, length, report);
     MapDocument document = scanner.run();
     scanner.finishReport();
     return document;
-}
-
-FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report) {
-    // Opened without blocking, so that a FIFO is refused below instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failure("cannot open", path, errno);
-
-    std::string text;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failure("cannot open", path, error);
-    }
-    // A device, FIFO or folder is refused at once: /dev/zero would be read until memory runs out.
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FileResult{false, "cannot open \"" + path + "\": it is not a regular file"};
-    }
-    if (info.st_size > kLongestFile) {
-        ::close(fd);
-        return FileResult{false, "cannot open \"" + path + "\": the file is " + std::to_string(info.st_size) +
-                                     " bytes long, and maps of at most " + std::to_string(kLongestFile) +
-                                     " bytes can be read"};
-    }
-    text.reserve(static_cast<size_t>(info.st_size) + 2);
-
-    // Read to the end rather than trusting the size, which a file that changes meanwhile would make wrong.
-    char chunk[1 << 16];
-    while (true) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return failure("cannot read", path, error);
-        }
-        if (got == 0) break;
-        if (static_cast<int64_t>(text.size()) + got > kLongestFile) {
-            ::close(fd);
-            return FileResult{false, "cannot open \"" + path + "\": the file is longer than " +
-                                         std::to_string(kLongestFile) + " bytes, the most a map can have"};
-        }
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-
-    // The scan counts the terminating zero byte as part of the text.
-    text.push_back('\0');
-    document = parseMapText(text.data(), static_cast<int32_t>(text.size()), report);
-    return FileResult{};
 }
 
 }  // namespace zd

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "config/configuration.h"
-#include "document/map_reader.h"
 #include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "document/map_reader.h"
 #include "geometry/moves.h"
 #include "geometry/plane_equation.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 
 namespace {
@@ -506,7 +506,7 @@ TEST(BrushRebuild, RealMapBrushesGiveClosedConvexFaces) {
 
 MapDocument oneBrush(const std::string& lines) {
     const std::string text = "{\n{\n" + lines + "}\n}\n";
-    return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    return loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
 }
 
 // A prism around the z axis, 64 high, with `sides` upright faces and the two caps last.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 
 namespace zd {

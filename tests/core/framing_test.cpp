@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "document/map_reader.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "view/projection.h"
 
 namespace zd {
@@ -132,7 +132,7 @@ constexpr const char* kTwoEntities =
     "}\n}\n"
     "{\n\"classname\" \"info_player_start\"\n\"origin\" \"500 -20 30\"\n}\n";
 
-MapDocument twoEntities() { return parseMapText(kTwoEntities, static_cast<int32_t>(std::string(kTwoEntities).size() + 1)); }
+MapDocument twoEntities() { return loadMapText(kTwoEntities, static_cast<int32_t>(std::string(kTwoEntities).size() + 1)); }
 
 void select(MapDocument& document, int32_t kind, int32_t entity, int32_t brush = 0, int32_t plane = 0, int32_t point = 0) {
     const int32_t i = appendSelectionItem(document);

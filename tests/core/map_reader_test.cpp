@@ -16,6 +16,7 @@
 #include <string>
 
 #include "document/map_writer.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 
 namespace zd {
@@ -30,7 +31,7 @@ constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 Plane parseLine(const std::string& text) { return parsePlaneLine(text.data(), static_cast<int32_t>(text.size())); }
 
 // The text as readMapFile hands it over: followed by its terminating zero, which the length counts.
-MapDocument parse(const std::string& text) { return parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1)); }
+MapDocument parse(const std::string& text) { return loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1)); }
 
 // Exact equality, where an expected NaN asks for a NaN of the same sign and an expected zero a zero of the
 // same sign.
@@ -467,10 +468,10 @@ TEST(MapText, RealMapsAreReadIntoTablesOfTheirExactSize) {
 
 TEST(MapText, LengthBoundsTheScan) {
     const std::string text = "{ \"a\" \"b\" } { \"c\" \"d\" }";
-    EXPECT_EQ(outline(parseMapText(text.c_str(), 11)), "{\"a\"=\"b\"}");
-    EXPECT_EQ(outline(parseMapText(text.c_str(), 8)), "{\"a\"=\"b\"}");  // value cut by the length
-    EXPECT_EQ(outline(parseMapText(text.c_str(), 0)), "");
-    EXPECT_EQ(outline(parseMapText(text.c_str(), -5)), "");
+    EXPECT_EQ(outline(scanMapText(text.c_str(), 11)), "{\"a\"=\"b\"}");
+    EXPECT_EQ(outline(scanMapText(text.c_str(), 8)), "{\"a\"=\"b\"}");  // value cut by the length
+    EXPECT_EQ(outline(scanMapText(text.c_str(), 0)), "");
+    EXPECT_EQ(outline(scanMapText(text.c_str(), -5)), "");
 }
 
 TEST(MapText, PlaneLinesInsideTheMapKeepTheirFields) {

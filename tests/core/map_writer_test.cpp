@@ -22,6 +22,7 @@
 
 #include "document/map_reader.h"
 #include "document/number_format.h"
+#include "loading/map_loader.h"
 
 namespace zd {
 namespace {
@@ -337,7 +338,7 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
     };
     for (const Case& c : cases) {
         const std::string text = "{\n" + c.pairs + "{\n" + c.face + "\n}\n}\n";
-        const MapDocument read = parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+        const MapDocument read = loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
         ASSERT_EQ(read.entityCount, 1) << c.name;
         ASSERT_EQ(read.entities[0].brushCount, 1) << c.name;
         ASSERT_EQ(read.entities[0].brushes[0].planeCount, 1) << c.name;
@@ -345,7 +346,7 @@ TEST(MapWriter, FacesAreWrittenInTheFormTheyWereReadIn) {
         const size_t start = written.find("  (");
         ASSERT_NE(start, std::string::npos) << c.name;
         EXPECT_EQ(written.substr(start, written.find('\n', start) + 1 - start), c.written) << c.name;
-        const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
+        const MapDocument back = loadMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
         ASSERT_EQ(back.entities[0].brushes[0].planeCount, 1) << c.name;
         EXPECT_TRUE(sameNumbers(back.entities[0].brushes[0].planes[0], read.entities[0].brushes[0].planes[0]))
             << c.name;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/numeric.h"
 #include "editing_fixtures.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 #include "view/projection.h"
 

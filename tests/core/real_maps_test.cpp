@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 
 namespace zd {
@@ -443,7 +443,7 @@ TEST(RealMapValues, LongValuesSurviveTheRoundTripWhole) {
     MapDocument document;
     ASSERT_TRUE(readMapFile(zd::test::mapPath("e3m4.map"), document).ok);
     const std::string written = formatMapText(document);
-    const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
+    const MapDocument back = loadMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
     size_t longValues = 0;
     ASSERT_EQ(back.entityCount, document.entityCount);
     for (int32_t e = 0; e < document.entityCount; ++e) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "loading/map_loader.h"
 #include "test_maps.h"
 
 namespace zd {

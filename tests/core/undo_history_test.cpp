@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "document_dump.h"
@@ -17,6 +16,7 @@
 #include "geometry/plane_from_normal.h"
 #include "geometry/texture_alignment.h"
 #include "geometry/texture_projection.h"
+#include "loading/map_loader.h"
 #include "selection/dragging.h"
 #include "test_maps.h"
 

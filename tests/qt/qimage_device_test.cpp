@@ -10,9 +10,9 @@
 #include <new>
 #include <string>
 
-#include "document/map_reader.h"
 #include "document/numeric.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
 #include "view/pens.h"
 #include "view/scene_render.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "document/map_reader.h"
 #include "document/record_ops.h"
 #include "infobar/info_bar.h"
+#include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_platform.h"
 #include "shell/startup.h"

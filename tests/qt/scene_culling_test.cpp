@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/configuration.h"
-#include "document/map_reader.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
 #include "view/pens.h"
 #include "view/projection.h"
@@ -264,7 +264,7 @@ void SceneCullingTest::brushCrossingEachSideOfTheSurface() {
 // well past the edge neither its box nor its frame reaches the device.
 void SceneCullingTest::entityCrossingEachSideOfTheSurface() {
     const std::string text = "{\n\"classname\" \"light\"\n\"origin\" \"40 -24 8\"\n}\n";
-    zd::MapDocument document = zd::parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    zd::MapDocument document = zd::loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     QCOMPARE(document.entityCount, 1);
     QVERIFY(document.entities[0].entityBoxIndex >= 0);
     const zd::Vec3 origin = document.entities[0].origin;

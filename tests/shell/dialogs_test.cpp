@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "infobar/info_bar.h"
+#include "loading/map_loader.h"
 #include "resources/dialog_resource.h"
 #include "shell_fixture.h"
 #include "test_maps.h"

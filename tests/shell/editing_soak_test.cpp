@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "document/map_reader.h"
 #include "document/map_writer.h"
+#include "loading/map_loader.h"
 #include "resources/dialog_resource.h"
 #include "shell/editing_fixture.h"
 #include "test_maps.h"

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "document/map_reader.h"
 #include "document/record_ops.h"
+#include "loading/map_loader.h"
 #include "resources/dialog_resource.h"
 #include "shell_fixture.h"
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "loading/map_loader.h"
 #include "number_floor.h"
 #include "paired_rounds.h"
-#include "loading/map_loader.h"
 
 namespace {
 

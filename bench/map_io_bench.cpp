@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "number_floor.h"
-#include "paired_rounds.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "loading/map_loader.h"
+#include "number_floor.h"
+#include "paired_rounds.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "paired_rounds.h"
 #include "document/record_ops.h"
 #include "loading/map_loader.h"
+#include "paired_rounds.h"
 #include "view/drawing_device.h"
 #include "view/pens.h"
 #include "view/projection.h"

@@ -9,9 +9,9 @@
 #include "document/map_reader.h"
 #include "document/map_writer.h"
 #include "fuzz_check.h"
-#include "kept_numbers.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
+#include "kept_numbers.h"
 #include "loading/map_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

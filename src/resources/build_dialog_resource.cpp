@@ -1,6 +1,6 @@
 #include "resources/build_dialog_resource.h"
 
-#include "platform/platform.h"
+#include "resources/window_styles.h"
 
 namespace zd {
 

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/platform.h"
 #include "resources/build_dialog_resource.h"
 #include "resources/window_styles.h"
 

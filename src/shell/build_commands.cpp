@@ -14,9 +14,10 @@
 #include "document/numeric.h"
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
-#include "shell/editor_state.h"
 #include "shell/main_window.h"
 #include "shell/view_keys.h"
+#include "state/editor_state.h"
+#include "state/editor_windows.h"
 #include "view/pens.h"
 #include "view/scene_render.h"
 

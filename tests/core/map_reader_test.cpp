@@ -418,7 +418,7 @@ TEST(MapText, TheReportSaysWhatCouldNotBeRead) {
     };
     for (const Case& c : cases) {
         ReadReport report;
-        const MapDocument document = parseMapText(c.text.c_str(), static_cast<int32_t>(c.text.size() + 1), &report);
+        const MapDocument document = loadMapText(c.text.c_str(), static_cast<int32_t>(c.text.size() + 1), &report);
         EXPECT_EQ(problemsOf(report), c.problems) << c.rule;
         EXPECT_EQ(report.count, static_cast<int32_t>(c.problems.size())) << c.rule;
         if (!c.outline.empty()) {
@@ -434,7 +434,7 @@ TEST(MapText, TheReportKeepsTheFirstProblemsInTheOrderOfTheTextAndCountsTheRest)
     std::string text = "{\n{\n";
     for (int i = 0; i < 150; ++i) text += "( 1 2 3 )\n";
     ReadReport report;
-    parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
+    loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
     EXPECT_EQ(report.count, 152);
     ASSERT_EQ(report.problems.size(), static_cast<size_t>(kKeptProblems));
     EXPECT_EQ(report.problems[0].kind, ProblemEntityOpen);
@@ -449,7 +449,7 @@ TEST(MapText, TheReportKeepsTheFirstProblemsInTheOrderOfTheTextAndCountsTheRest)
 
     // A report handed in again is filled afresh.
     const std::string clean = "{\n}\n";
-    parseMapText(clean.c_str(), static_cast<int32_t>(clean.size() + 1), &report);
+    loadMapText(clean.c_str(), static_cast<int32_t>(clean.size() + 1), &report);
     EXPECT_EQ(report.count, 0);
     EXPECT_TRUE(report.problems.empty());
 }

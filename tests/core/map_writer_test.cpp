@@ -249,7 +249,7 @@ TEST(MapWriter, SixDigitClassicMapComesBackByteForByte) {
         " \"classname\" \"info_player_start\"\n"
         " \"origin\" \"480 -352 88\"\n"
         "}\n";
-    const MapDocument document = parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+    const MapDocument document = loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
     ASSERT_EQ(document.entityCount, 2);
     ASSERT_EQ(document.entities[0].brushCount, 1);
     EXPECT_EQ(document.entities[0].brushes[0].planeCount, 4);

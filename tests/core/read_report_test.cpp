@@ -6,13 +6,14 @@
 #include <string>
 
 #include "document/map_reader.h"
+#include "loading/map_loader.h"
 
 namespace zd {
 namespace {
 
 ReadReport reportOf(const std::string& text) {
     ReadReport report;
-    parseMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
+    loadMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
     return report;
 }
 

@@ -281,7 +281,7 @@ TEST_P(RealMaps, TheRestOfEveryFaceLineComesBackAsText) {
     const std::vector<std::string> original = planeLinesOf(readFile(zd::test::mapPath(map.name)));
     const std::string written = formatMapText(document);
     const std::vector<std::string> saved = planeLinesOf(written);
-    const MapDocument back = parseMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
+    const MapDocument back = loadMapText(written.c_str(), static_cast<int32_t>(written.size() + 1));
     ASSERT_EQ(original.size(), static_cast<size_t>(map.planes));
     ASSERT_EQ(saved.size(), original.size());
     size_t line = 0;
@@ -400,7 +400,7 @@ TEST(RealMapFolder, EveryMapComesBackExactlyFromAnUneditedSave) {
         headed += !original.headerLines.empty();
         const std::string saved = formatMapText(original);
         EXPECT_EQ(saved.compare(0, original.headerLines.size(), original.headerLines), 0);
-        const MapDocument back = parseMapText(saved.c_str(), static_cast<int32_t>(saved.size() + 1));
+        const MapDocument back = loadMapText(saved.c_str(), static_cast<int32_t>(saved.size() + 1));
         EXPECT_EQ(back.headerLines, original.headerLines);
         EXPECT_TRUE(formatMapText(back) == saved) << "the second save differs from the first";
         ASSERT_EQ(back.entityCount, original.entityCount);

@@ -13,12 +13,13 @@
 #include <functional>
 #include <unistd.h>
 
+#include "dialogs/dialogs.h"
 #include "document/map_reader.h"
 #include "document/record_ops.h"
-#include "infobar/dialogs.h"
+#include "loading/map_loader.h"
 #include "platform/qt/qt_platform.h"
 #include "resources/dialog_resource.h"
-#include "shell/editor_state.h"
+#include "state/editor_state.h"
 #include "test_wads.h"
 
 using namespace zd;

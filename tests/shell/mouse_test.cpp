@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/editing_fixtures.h"
 #include "document/map_writer.h"
 #include "shell/editing_fixture.h"
-#include "core/editing_fixtures.h"
 
 namespace zd::test {
 namespace {

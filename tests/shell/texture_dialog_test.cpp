@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/dialogs.h"
 #include "document/map_reader.h"
 #include "document/record_ops.h"
-#include "infobar/dialogs.h"
 #include "infobar/info_bar.h"
+#include "loading/map_loader.h"
 #include "resources/dialog_resource.h"
 #include "shell_fixture.h"
 #include "test_wads.h"

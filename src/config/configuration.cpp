@@ -103,19 +103,22 @@ struct ConfigReading {
     std::set<std::string> skipped;
 };
 
-void reportSkipped(ConfigReading& reading, const std::string& path, const char* why) {
+// The message names the file whose include line asked for the skipped one, as that line was reached
+// (holder is empty for the first file, which nothing includes).
+void reportSkipped(ConfigReading& reading, const std::string& holder, const std::string& path, const char* why) {
     if (!reading.skipped.insert(path).second) return;
-    std::cerr << "zd.cfg: skipped \"" << path << "\": " << why << '\n';
+    if (!holder.empty()) std::cerr << holder << ": ";
+    std::cerr << "skipped \"" << path << "\": " << why << '\n';
 }
 
-void readConfigFileOnChain(const std::string& path, ConfigReading& reading) {
+void readConfigFileOnChain(const std::string& path, const std::string& holder, ConfigReading& reading) {
     std::vector<std::filesystem::path>& chain = reading.chain;
     TokenStream stream;
     switch (readWholeFile(path, stream.text)) {
         case FileRead::Read: break;
         case FileRead::Unopened: return;
-        case FileRead::NotRegular: reportSkipped(reading, path, "not a regular file"); return;
-        case FileRead::TooLong: reportSkipped(reading, path, "longer than 16 MB"); return;
+        case FileRead::NotRegular: reportSkipped(reading, holder, path, "not a regular file"); return;
+        case FileRead::TooLong: reportSkipped(reading, holder, path, "longer than 16 MB"); return;
     }
     std::error_code error;
     std::filesystem::path identity = std::filesystem::canonical(path, error);
@@ -130,7 +133,8 @@ void readConfigFileOnChain(const std::string& path, ConfigReading& reading) {
         // read; a keyword's last argument may still end the file.
         if (!stream.readWord(token) || stream.atEnd()) break;
         if (token == "include") {
-            if (stream.readWord(argument) && chain.size() <= kMaxIncludeDepth) readConfigFileOnChain(argument, reading);
+            if (stream.readWord(argument) && chain.size() <= kMaxIncludeDepth)
+                readConfigFileOnChain(argument, path, reading);
         } else if (token == "entbox") {
             readEntityBox(stream);
         } else if (token == "texwadbasedir") {
@@ -153,7 +157,7 @@ void resetConfiguration() { configuration = Configuration{}; }
 
 void readConfigFile(const std::string& path) {
     ConfigReading reading;
-    readConfigFileOnChain(path, reading);
+    readConfigFileOnChain(path, std::string(), reading);
 }
 
 }  // namespace zd

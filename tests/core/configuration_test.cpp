@@ -272,5 +272,25 @@ TEST_F(ConfigFile, OnlyRegularFilesOfAtMost16MBAreIncludedAndEachSkipIsSaidOnce)
     EXPECT_EQ(classNames(), std::vector<std::string>{"large"});
 }
 
+TEST_F(ConfigFile, ASkipIsReportedWithTheNameOfTheFileThatIncludesIt) {
+    ASSERT_EQ(::mkfifo("pipe.cfg", 0600), 0);
+    write("sub/inner.cfg", "include pipe.cfg\nentbox inner 0 0 0 0 1 1 1\n");
+    write("middle.cfg", "include sub/inner.cfg\ninclude /dev/null\nentbox middle 0 0 0 0 1 1 1\n");
+    write("zd.cfg", "include middle.cfg\ncolorentmodels 4\n");
+    ::testing::internal::CaptureStderr();
+    readConfigFile("zd.cfg");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "sub/inner.cfg: skipped \"pipe.cfg\": not a regular file\n"
+              "middle.cfg: skipped \"/dev/null\": not a regular file\n");
+    EXPECT_EQ(classNames(), (std::vector<std::string>{"inner", "middle"}));
+    EXPECT_EQ(configuration.colorEntityModels, 4);
+
+    // The first file itself is held by no other: its skip names only the file.
+    resetConfiguration();
+    ::testing::internal::CaptureStderr();
+    readConfigFile("pipe.cfg");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "skipped \"pipe.cfg\": not a regular file\n");
+}
+
 }  // namespace
 }  // namespace zd

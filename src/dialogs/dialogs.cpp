@@ -85,12 +85,17 @@ void scanTriple(const std::string& text, Vec3& vector) {
 }  // namespace
 
 std::string pairTextProblem(const std::string& text) {
+    // A line end inside quotes reads back as it was, so it is kept; a zero byte is not.
+    if (text.find('\0') != std::string::npos)
+        return "A key or a value cannot hold a zero byte (NUL): the saved map would read back cut short.";
     if (text.find('"') != std::string::npos)
         return "A key or a value cannot hold a double quote (\"): the map would not read back as it was.";
     return {};
 }
 
 std::string textureNameProblem(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        return "A texture name cannot hold a zero byte (NUL): the saved map would read back cut short.";
     for (char c : name)
         if (isScanSpace(c) || c == '"')
             return "A texture name cannot hold a blank, a tab or a double quote (\"): the plane line would not "

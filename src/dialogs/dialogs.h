@@ -36,10 +36,10 @@ int32_t promptVector(const std::string& caption, Vec3& vector);
 void promptSurfaceNormal(MapDocument& document);
 
 // Why a key or value cannot be stored as typed (a double quote would end its string early when the map is
-// read back); empty when it can.
+// read back, a zero byte would end the whole text); empty when it can.
 std::string pairTextProblem(const std::string& text);
-// Why a texture name cannot be stored as typed (white space or a double quote would split the plane line);
-// empty when it can.
+// Why a texture name cannot be stored as typed (white space or a double quote would split the plane line, a
+// zero byte would end it); empty when it can.
 std::string textureNameProblem(const std::string& name);
 
 }  // namespace zd

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "infobar/info_bar.h"
@@ -161,6 +162,55 @@ TEST_F(DialogsTest, RefusedTextsKeepTheDialogOpenAsTypedAndChangeNothing) {
         EXPECT_EQ(platform.dialogsShown.back().finalTexts.at(IDC_TEXTURE), bad);
         EXPECT_EQ(entity(0).brushes[0].planes[2].texture, "GROUND1");
     }
+}
+
+TEST_F(DialogsTest, AZeroByteIsRefusedAndALineEndIsKeptThroughASave) {
+    using namespace std::string_literals;
+    open(kSmallMap);
+    select(KindEntity, 1);
+    struct PairCase {
+        std::string key;
+        std::string value;
+    };
+    for (const PairCase& c : {PairCase{"message"s, "cut\0here"s}, PairCase{"mes\0sage"s, "1"s},
+                              PairCase{"\0"s, "1"s}, PairCase{"message"s, "\0"s}}) {
+        SCOPED_TRACE(c.key + "=" + c.value);
+        platform.dialogAnswers.push_back(ok({{IDC_KEY, c.key}, {IDC_VALUE, c.value}}));
+        platform.dialogAnswers.push_back(cancel());
+        const std::size_t boxes = platform.messageBoxesShown.size();
+        keyEditDialog(editor.document, "");
+        ASSERT_EQ(platform.messageBoxesShown.size(), boxes + 1);
+        EXPECT_NE(platform.messageBoxesShown.back().text.find("zero byte"), std::string::npos);
+        EXPECT_EQ(platform.dialogsShown.back().answersTaken, 2);
+        EXPECT_EQ(platform.dialogsShown.back().finalTexts.at(IDC_VALUE), c.value);
+        EXPECT_EQ(entity(1).keyValueCount, 2);
+    }
+
+    clearSelection(editor.document);
+    select(KindPlane, 0, 0, 2);
+    platform.dialogAnswers.push_back(ok({{IDC_TEXTURE, "SKY\0ONE"s}}));
+    platform.dialogAnswers.push_back(cancel());
+    textureDialog(editor.document, FilterAll);
+    EXPECT_NE(platform.messageBoxesShown.back().text.find("zero byte"), std::string::npos);
+    EXPECT_EQ(entity(0).brushes[0].planes[2].texture, "GROUND1");
+
+    // Line ends inside a value are read back as they were written, so they go in and survive a save.
+    clearSelection(editor.document);
+    select(KindEntity, 1);
+    const std::string multiLine = "first line\nsecond\r\nthird";
+    platform.dialogAnswers.push_back(ok({{IDC_KEY, "message"}, {IDC_VALUE, multiLine}}));
+    keyEditDialog(editor.document, "");
+    ASSERT_EQ(valueOf(1, "message"), multiLine);
+    const std::string saved = (folder / "saved.map").string();
+    ASSERT_TRUE(writeMapFile(editor.document, saved).ok);
+    EXPECT_EQ(lookOfMapFile(saved), MapLook::LooksLikeMap);
+    MapDocument again;
+    ASSERT_TRUE(readMapFile(saved, again).ok);
+    ASSERT_EQ(again.entityCount, editor.document.entityCount);
+    const std::string* back = findKeyValue(again, 1, "message");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(*back, multiLine);
+    EXPECT_EQ(again.entities[1].origin, entity(1).origin);
 }
 
 TEST_F(DialogsTest, ALongValueSurvivesOpeningAndOk) {

@@ -3,7 +3,9 @@
 #include "document/number_format.h"
 #include "document/number_scan.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "document/record_ops.h"
@@ -193,6 +197,52 @@ int createTemporary(const std::string& folder, const std::string& name, std::str
     return -1;
 }
 
+// A run of decimal digits as std::to_string writes a non-negative number (no sign, no leading zero), read
+// into value; false for anything else or a number beyond the 32-bit range.
+bool readPlainNumber(std::string_view text, int64_t& value) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= std::numeric_limits<int32_t>::max();
+}
+
+// The process id in a temporary's name that createTemporary would have made for this target name
+// ("." + name + ".tmp-PID-N"), or 0 when the entry is not exactly such a name.
+pid_t temporaryOwner(std::string_view entry, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return 0;
+    const std::string_view rest = entry.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return 0;
+    int64_t pid = 0;
+    int64_t count = 0;
+    if (!readPlainNumber(rest.substr(0, dash), pid) || !readPlainNumber(rest.substr(dash + 1), count)) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporaries of this target that a save killed part-way left behind: only regular files named
+// exactly as createTemporary names them, and only when the process that made them is gone, so a save
+// running in another editor at this moment keeps its file. Failures are ignored; the save goes on.
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = temporaryOwner(entry->d_name, name);
+        // Process 0 would ask about the whole process group; it never names a saving process anyway.
+        if (owner <= 0 || owner == self) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // Makes the rename itself durable; a failure here no longer puts the saved map at risk, so it is ignored.
 void syncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -271,6 +321,9 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
         return fail("", errno);
 
     const std::string text = formatMapText(document);
+
+    // Before the new temporary, so that a leftover's space is free for it.
+    removeStaleTemporaries(folder, name);
 
     int error = 0;
     std::string tempPath;

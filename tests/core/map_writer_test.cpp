@@ -481,6 +481,57 @@ TEST_F(MapFileWrite, FailedRenameLeavesTheTargetAndRemovesTheTemporary) {
     EXPECT_EQ(entries(), std::vector<std::string>{"occupied.map"});
 }
 
+TEST_F(MapFileWrite, ASaveRemovesTheTemporariesOfGoneProcessesForThatFileAndNothingElse) {
+    // A process that has ended and been reaped: its id names no process (the system hands ids out in turn,
+    // so it is not taken again within the test).
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0) << std::strerror(errno);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    ASSERT_TRUE(::kill(gone, 0) != 0 && errno == ESRCH);
+    const std::string dead = std::to_string(gone);
+
+    const std::vector<std::string> removed = {".e1m1.map.tmp-" + dead + "-0", ".e1m1.map.tmp-" + dead + "-17"};
+    const std::vector<std::string> kept = {
+        ".e1m1.map.tmp-" + std::to_string(::getpid()) + "-3",   // this process: a save of its own may be running
+        ".e1m1.map.tmp-" + std::to_string(::getppid()) + "-0",  // a live process
+        ".e2m1.map.tmp-" + dead + "-0",                         // another map's
+        ".e1m1.map.tmp-" + dead,                                // no count
+        ".e1m1.map.tmp-" + dead + "-",
+        ".e1m1.map.tmp-" + dead + "-1x",
+        ".e1m1.map.tmp-" + dead + "-01",
+        ".e1m1.map.tmp-0" + dead + "-0",
+        ".e1m1.map.tmp--" + dead + "-0",
+        ".e1m1.map.tmp-0-0",  // process 0 would name the process group
+        ".e1m1.map.tmp-99999999999-0",
+        "e1m1.map.tmp-" + dead + "-0",
+        ".e1m1.map.tmp-" + dead + "-0.bak",
+        "x.e1m1.map.tmp-" + dead + "-0",
+    };
+    for (const std::string& name : removed) writeFile(folder_ / name, "half a map");
+    for (const std::string& name : kept) writeFile(folder_ / name, "not ours to remove");
+    // A folder and a link of the right name are not files a save made.
+    const std::string folderNamed = ".e1m1.map.tmp-" + dead + "-5";
+    const std::string linkNamed = ".e1m1.map.tmp-" + dead + "-6";
+    fs::create_directory(folder_ / folderNamed);
+    fs::create_symlink(folder_ / kept[0], folder_ / linkNamed);
+
+    const FileResult result = writeMapFile(newDocument(), (folder_ / "e1m1.map").string());
+    ASSERT_TRUE(result.ok) << result.error;
+    std::vector<std::string> expected = kept;
+    expected.push_back("e1m1.map");
+    expected.push_back(folderNamed);
+    expected.push_back(linkNamed);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(readFile(folder_ / name), "not ours to remove") << name;
+
+    // Saving another file in the folder leaves this one's leftovers alone.
+    writeFile(folder_ / removed[0], "half a map");
+    ASSERT_TRUE(writeMapFile(newDocument(), (folder_ / "other.map").string()).ok);
+    EXPECT_TRUE(fs::exists(folder_ / removed[0]));
+}
+
 TEST_F(MapFileWrite, FolderOrFileThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
     struct Case {
         const char* name;

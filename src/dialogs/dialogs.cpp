@@ -188,7 +188,15 @@ BOOL textDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return TRUE;
         case WM_COMMAND:
             if (commandOf(wParam) == IDOK) {
-                dialogBuffers.text = itemText(dialog, IDC_TEXT);
+                const std::string text = itemText(dialog, IDC_TEXT);
+                if (dialogBuffers.textProblem != nullptr) {
+                    const std::string problem = dialogBuffers.textProblem(text);
+                    if (!problem.empty()) {
+                        refuse(dialog, problem, dialogBuffers.caption.c_str());
+                        return TRUE;
+                    }
+                }
+                dialogBuffers.text = text;
                 EndDialog(dialog, dialogBuffers.text.empty() ? 0 : 1);
                 return TRUE;
             }
@@ -219,6 +227,36 @@ int32_t promptLong(const std::string& caption, int32_t& value) {
     return 1;
 }
 
+namespace {
+
+// The step at the start of the text, as "%ld" reads it; false when there is none or it is out of range. The
+// number saturates, so a step typed far too large is refused rather than wrapped into range.
+bool readGridStep(const std::string& text, int32_t& step) {
+    std::size_t pos = 0;
+    return scanInt32(text, pos, step) && step >= 0 && step <= kLargestGridStep;
+}
+
+}  // namespace
+
+std::string gridStepProblem(const std::string& text) {
+    int32_t step = 0;
+    // An empty text is taken as a cancel, as in every prompt.
+    if (text.empty() || readGridStep(text, step)) return {};
+    return "The grid step is a whole number from 0 (no snapping) to " + std::to_string(kLargestGridStep) + ".";
+}
+
+int32_t promptGridStep(int32_t& step) {
+    std::string text;
+    appendInteger(text, step);
+    dialogBuffers.textProblem = gridStepProblem;
+    const int32_t result = promptText("Gridsnap", text);
+    dialogBuffers.textProblem = nullptr;
+    int32_t typed = 0;
+    if (result == 0 || !readGridStep(text, typed)) return 0;
+    step = typed;
+    return 1;
+}
+
 int32_t promptVector(const std::string& caption, Vec3& vector) {
     std::string text = formatRealTriple(vector.x, vector.y, vector.z);
     if (promptText(caption, text) == 0) return 0;
@@ -233,7 +271,9 @@ void promptSurfaceNormal(MapDocument& document) {
     std::string text = formatRealTriple(normal.x, normal.y, normal.z);
     if (promptText("Surface Normal", text) == 0) return;
     scanTriple(text, normal);
-    setPlaneFromNormal(document, item.entityIndex, item.brushIndex, item.planeIndex, normal.x, normal.y, normal.z, 0);
+    if (!setPlaneFromNormal(document, item.entityIndex, item.brushIndex, item.planeIndex, normal.x, normal.y,
+                            normal.z, 0))
+        MessageBeep(0);
 }
 
 void keyEditDialog(MapDocument& document, const std::string& key) {

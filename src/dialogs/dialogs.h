@@ -19,6 +19,8 @@ struct DialogBuffers {
     std::string texture;
     std::string caption;
     std::string text;
+    // Why the one-line prompt's text cannot be taken (empty when it can); none: every text is taken.
+    std::string (*textProblem)(const std::string& text) = nullptr;
 };
 extern DialogBuffers dialogBuffers;
 
@@ -32,6 +34,11 @@ void textureDialog(MapDocument& document, int32_t filter);  // a TextureFilter, 
 int32_t promptText(const std::string& caption, std::string& text);   // 1 on OK, 0 on Cancel
 int32_t promptLong(const std::string& caption, int32_t& value);
 int32_t promptVector(const std::string& caption, Vec3& vector);
+// The "Gridsnap" prompt: a step from 0 to kLargestGridStep; any other text is refused with a message and
+// the prompt stays open.
+int32_t promptGridStep(int32_t& step);
+inline constexpr int32_t kLargestGridStep = 8192;
+std::string gridStepProblem(const std::string& text);
 // Re-lays the selected face through its polygon point 0 with a typed normal.
 void promptSurfaceNormal(MapDocument& document);
 

@@ -16,10 +16,15 @@ inline int32_t truncToInt32(double value) {
     return static_cast<int32_t>(value);
 }
 
-// Whether a coordinate can be stored by a move: finite and within the 32-bit range that origins and the
-// truncations of a brush's corner use, so that what a move stores reads back and truncates unchanged.
+// The largest distance from 0 along any axis that an edit may put a point, an origin or a brush's corner.
+// Every whole number up to it is written by six significant digits unchanged, a grid step of the largest
+// size still fits many times over, and the brush rebuild's starting squares (16384 units around a face) and
+// its corner search (from 200000) stay clear of it; Quake maps use a few thousand units.
+inline constexpr double kLargestCoordinate = 100000.0;
+
+// Whether a coordinate can be stored by an edit: finite and at most kLargestCoordinate from 0.
 inline bool isStorableCoordinate(double value) {
-    return std::isfinite(value) && value >= -2147483648.0 && value <= 2147483647.0;
+    return std::isfinite(value) && value >= -kLargestCoordinate && value <= kLargestCoordinate;
 }
 
 }  // namespace zd

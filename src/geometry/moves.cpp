@@ -31,6 +31,34 @@ void appendInteger(std::string& text, int32_t value) {
 
 }  // namespace
 
+bool entityOriginFits(const MapDocument& document, int32_t entityIndex, double x, double y, double z) {
+    if (!hasEntity(document, entityIndex) || findKeyValue(document, entityIndex, "origin") == nullptr) return true;
+    return isStorable(Vec3{x, y, z});
+}
+
+bool brushMoveFits(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y,
+                   double z) {
+    if (!hasBrush(document, entityIndex, brushIndex)) return true;
+    const Brush& brush = document.entities[entityIndex].brushes[brushIndex];
+    const Vec3 to{x, y, z};
+    if (!isStorable(to)) return false;
+    for (const Plane& plane : brush.planes)
+        for (const Vec3& point : plane.points)
+            if (!isStorable(translated(point, brush.mins, to))) return false;
+    return true;
+}
+
+bool planeMoveFits(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
+                   double x, double y, double z) {
+    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return true;
+    const Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    const Vec3 to{x, y, z};
+    if (!isStorable(to)) return false;
+    for (const Vec3& point : plane.points)
+        if (!isStorable(translated(point, plane.dragAnchor, to))) return false;
+    return true;
+}
+
 void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, double y, double z) {
     if (!hasEntity(document, entityIndex)) return;
     std::string* value = findKeyValue(document, entityIndex, "origin");
@@ -47,14 +75,11 @@ void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, doubl
 }
 
 void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y, double z) {
-    if (!hasBrush(document, entityIndex, brushIndex)) return;
+    if (!hasBrush(document, entityIndex, brushIndex) || !brushMoveFits(document, entityIndex, brushIndex, x, y, z))
+        return;
     Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     const Vec3 from = brush.mins;
     const Vec3 to{x, y, z};
-    if (!isStorable(to)) return;
-    for (const Plane& plane : brush.planes)
-        for (const Vec3& point : plane.points)
-            if (!isStorable(translated(point, from, to))) return;
     for (Plane& plane : brush.planes) {
         for (Vec3& point : plane.points) point = translated(point, from, to);
         plane.center = translated(plane.center, from, to);
@@ -72,12 +97,11 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
 
 void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex, double x,
                  double y, double z) {
-    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
+    if (!hasPlane(document, entityIndex, brushIndex, planeIndex) ||
+        !planeMoveFits(document, entityIndex, brushIndex, planeIndex, x, y, z))
+        return;
     Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
     const Vec3 to{x, y, z};
-    if (!isStorable(to)) return;
-    for (const Vec3& point : plane.points)
-        if (!isStorable(translated(point, plane.dragAnchor, to))) return;
     for (Vec3& point : plane.points) point = translated(point, plane.dragAnchor, to);
     plane.dragAnchor = to;
     rebuildBrush(document, entityIndex, brushIndex);

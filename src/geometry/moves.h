@@ -1,8 +1,8 @@
 #pragma once
 
 // The three absolute moves of the editor: each puts an object's reference point on a target, so calling one
-// again with the same target changes nothing more. A move that would store a coordinate that is not finite or
-// lies beyond the 32-bit range changes nothing.
+// again with the same target changes nothing more. A move that would store a coordinate that is not storable
+// (isStorableCoordinate: finite and within kLargestCoordinate) changes nothing.
 
 #include <cstdint>
 
@@ -22,5 +22,14 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
 // the brush and refreshes the entity.
 void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex, double x,
                  double y, double z);
+
+// Whether the move of the same name would store only storable coordinates. An object the move leaves alone
+// anyway (an index that names nothing, an entity without an "origin" key) fits, so a selection's move is
+// held back only by what it would really store.
+bool entityOriginFits(const MapDocument& document, int32_t entityIndex, double x, double y, double z);
+bool brushMoveFits(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y,
+                   double z);
+bool planeMoveFits(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
+                   double x, double y, double z);
 
 }  // namespace zd

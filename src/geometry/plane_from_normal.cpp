@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "document/numeric.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 #include "geometry/index_checks.h"
@@ -16,16 +17,16 @@ double component(Vec3 v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.
 
 }  // namespace
 
-void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
+bool setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
                         double nx, double ny, double nz, int32_t pointIndex) {
-    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
+    if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return true;
     const Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
 
     const bool usePolygon = plane.invalid == 0 && plane.polygonCount >= 1;
     const std::span<const Vec3> polygon = polygonOf(brush, plane);
     // A polygon index past the corners names no point: nothing is re-laid.
-    if (usePolygon && (pointIndex < 0 || static_cast<std::size_t>(pointIndex) >= polygon.size())) return;
+    if (usePolygon && (pointIndex < 0 || static_cast<std::size_t>(pointIndex) >= polygon.size())) return true;
     const Vec3 base = usePolygon ? polygon[static_cast<std::size_t>(pointIndex)] : plane.points[0];
 
     const Vec3 typed{nx, ny, nz};
@@ -33,11 +34,11 @@ void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brus
     // no map file can hold.
     const bool finite = std::isfinite(nx) && std::isfinite(ny) && std::isfinite(nz);
     const int32_t axis = finite ? dominantAxisOf(typed) : -1;
-    plane.dominantAxis = axis;
     if (axis == -1) {
         // The points stay, so the next rebuild brings the face back as it was.
+        plane.dominantAxis = axis;
         plane.invalid = 1;
-        return;
+        return true;
     }
     const double magnitude = std::fabs(component(typed, axis));
     const Vec3 normal{nx / magnitude, ny / magnitude, nz / magnitude};
@@ -46,11 +47,15 @@ void setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brus
     const Vec3 r = cross(up, normal);
     const Vec3 v = cross(r, normal);
 
-    plane.points[0] = base;
-    plane.points[1] = base + r * kPointSpacing;
-    plane.points[2] = base + v * kPointSpacing;
+    const Vec3 points[3] = {base, base + r * kPointSpacing, base + v * kPointSpacing};
+    for (const Vec3& point : points)
+        if (!isStorableCoordinate(point.x) || !isStorableCoordinate(point.y) || !isStorableCoordinate(point.z))
+            return false;
+    plane.dominantAxis = axis;
+    for (int32_t k = 0; k < 3; ++k) plane.points[k] = points[k];
     rebuildBrush(document, entityIndex, brushIndex);
     refreshEntity(document, entityIndex);
+    return true;
 }
 
 }  // namespace zd

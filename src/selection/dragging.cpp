@@ -27,6 +27,20 @@ double snapToGrid(double value, int32_t grid) {
     return static_cast<double>(grid * (whole / grid));
 }
 
+bool itemMoveFits(const MapDocument& document, const SelectionItem& item, Vec3 target) {
+    switch (item.kind) {
+        case KindEntity: return entityOriginFits(document, item.entityIndex, target.x, target.y, target.z);
+        case KindBrush: return brushMoveFits(document, item.entityIndex, item.brushIndex, target.x, target.y, target.z);
+        case KindPlane:
+            return planeMoveFits(document, item.entityIndex, item.brushIndex, item.planeIndex, target.x, target.y,
+                                 target.z);
+        case KindPoint:
+            return !namesPoint(document, item) || (isStorableCoordinate(target.x) &&
+                                                   isStorableCoordinate(target.y) && isStorableCoordinate(target.z));
+        default: return true;
+    }
+}
+
 }  // namespace
 
 void beginMove(MapDocument& document) {
@@ -49,7 +63,7 @@ void beginMove(MapDocument& document) {
     }
 }
 
-void dragSelection(MapDocument& document, const View& view, int32_t dx, int32_t dy) {
+bool dragSelection(MapDocument& document, const View& view, int32_t dx, int32_t dy) {
     resetUnprojection();
     Vec3 corner{kLowestCorner, kLowestCorner, kLowestCorner};
     for (int32_t i = 0; i < document.selectionCount; ++i) {
@@ -73,11 +87,14 @@ void dragSelection(MapDocument& document, const View& view, int32_t dx, int32_t 
         tv = snapToGrid(tv, view.gridSnap);
     }
     // A drag never moves along the viewing direction.
-    moveSelection(document, view, tu, tv, 0.0);
+    return moveSelection(document, view, tu, tv, 0.0);
 }
 
-void moveSelection(MapDocument& document, const View& view, double tu, double tv, double tw) {
+bool moveSelection(MapDocument& document, const View& view, double tu, double tv, double tw) {
     const Vec3 delta = toMap(Vec3{tu, tv, tw}, view);
+    // Every item is checked before any moves, so a refused move never leaves some of the selection moved.
+    for (int32_t i = 0; i < document.selectionCount; ++i)
+        if (!itemMoveFits(document, document.selection[i], document.selection[i].dragReference + delta)) return false;
     for (int32_t i = 0; i < document.selectionCount; ++i) {
         const SelectionItem item = document.selection[i];
         const Vec3 target = item.dragReference + delta;
@@ -107,6 +124,7 @@ void moveSelection(MapDocument& document, const View& view, double tu, double tv
                 break;
         }
     }
+    return true;
 }
 
 }  // namespace zd

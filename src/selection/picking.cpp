@@ -271,9 +271,9 @@ void selectPlanePoint(MapDocument& document, const View& view, int32_t mx, int32
     replaceSelection(document, hit);
 }
 
-void snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my) {
+bool snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my) {
     SelectionItem focus;
-    if (!planeFocus(document, focus)) return;
+    if (!planeFocus(document, focus)) return true;
     const Brush& brush = document.entities[focus.entityIndex].brushes[focus.brushIndex];
     const Plane& plane = brush.planes[focus.planeIndex];
     const std::span<const Vec3> polygon = polygonOf(brush, plane);
@@ -281,9 +281,9 @@ void snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int3
     int32_t corner = -1;
     for (std::size_t i = 0; i < polygon.size(); ++i)
         if (search.offer(polygon[i], plane.center, false)) corner = static_cast<int32_t>(i);
-    if (corner < 0) return;
+    if (corner < 0) return true;
     const Vec3 normal = plane.axisNormal;
-    setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,
+    return setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,
                        normal.z, corner);
 }
 

@@ -24,8 +24,9 @@ void selectPlane(MapDocument& document, const View& view, int32_t mx, int32_t my
 SelectionItem pickPlanePoint(const MapDocument& document, const View& view, int32_t mx, int32_t my);
 // Makes the picked point the whole selection; picking the selected point again selects its face.
 void selectPlanePoint(MapDocument& document, const View& view, int32_t mx, int32_t my);
-// Re-lays the focused face through its polygon corner nearest the mouse, keeping its normal.
-void snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my);
+// Re-lays the focused face through its polygon corner nearest the mouse, keeping its normal; false when that
+// would store a point that is not storable, which leaves the face as it was.
+bool snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int32_t my);
 
 // Step every selected face to the previous or next face of its brush, wrapping around; a lone selected brush
 // becomes its face 0.

@@ -45,7 +45,7 @@ bool isWorldEntity(int32_t entityIndex) {
 void stepSelection(Vec3 steps) {
     beginMove(editor.document);
     drawSelectionOnView(DrawErase);
-    moveSelection(editor.document, view0(), steps.x, steps.y, steps.z);
+    if (!moveSelection(editor.document, view0(), steps.x, steps.y, steps.z)) MessageBeep(0);
     drawSelectionOnView(DrawHighlight);
     redrawView();
     editor.dragAnchorX = editor.mouseX;
@@ -126,7 +126,7 @@ void cameraPositionCommand() {
 }
 
 void gridStepCommand() {
-    promptLong("Gridsnap", editor.document.views[0].gridSnap);
+    promptGridStep(editor.document.views[0].gridSnap);
     applyCamera({});
 }
 

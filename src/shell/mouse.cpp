@@ -30,6 +30,10 @@ bool designatesBrush(const SelectionItem& item) {
 
 bool hasFocus() { return GetFocus() == editor.mainWindow; }
 
+// Whether the last step of the running drag was refused: a drag held beyond the storable range beeps once
+// when it gets there, not at every mouse move.
+bool dragStepRefused = false;
+
 void regroupClick(int32_t u, int32_t v) {
     const SelectionItem hit = pickEntityOrBrush(editor.document, view0(), u, v);
     if (hit.kind != KindEntity) return;
@@ -67,6 +71,7 @@ void startDrag(int32_t x, int32_t y) {
     editor.dragActive = 1;
     editor.dragAnchorX = x;
     editor.dragAnchorY = y;
+    dragStepRefused = false;
     beginMove(editor.document);
 }
 
@@ -108,7 +113,9 @@ LRESULT mainWindowMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
         editor.dragActive = 2;
         drawSelectionOnView(DrawErase);
         // Always from where the drag started, so the moves of one drag never add up.
-        dragSelection(editor.document, view0(), x - editor.dragAnchorX, editor.dragAnchorY - y);
+        const bool moved = dragSelection(editor.document, view0(), x - editor.dragAnchorX, editor.dragAnchorY - y);
+        if (!moved && !dragStepRefused) MessageBeep(0);
+        dragStepRefused = !moved;
         redrawView();
         refreshInfoBar();
     }
@@ -152,9 +159,9 @@ LRESULT mainWindowRightButtonDown(HWND window, WPARAM wParam, LPARAM lParam) {
         const int32_t kind = selectionKind(editor.document);
         if (kind == KindPlane || kind == KindPoint) {
             drawSelectionOnView(DrawErase);
-            if ((wParam & MK_SHIFT) != 0)
-                snapPlaneToVertex(editor.document, view0(), u, v);
-            else
+            if ((wParam & MK_SHIFT) != 0) {
+                if (!snapPlaneToVertex(editor.document, view0(), u, v)) MessageBeep(0);
+            } else
                 selectPlanePoint(editor.document, view0(), u, v);
             redrawView();
             refreshInfoBar();

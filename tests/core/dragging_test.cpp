@@ -9,6 +9,7 @@
 
 #include "document/numeric.h"
 #include "document/record_ops.h"
+#include "geometry/moves.h"
 #include "editing_fixtures.h"
 #include "loading/map_loader.h"
 #include "test_maps.h"
@@ -249,8 +250,8 @@ TEST(DragSelection, NothingMovesWhereTheExponentialUnprojectionOverflows) {
 }
 
 TEST(MoveSelection, ATargetThatCannotBeStoredMovesNothing) {
-    const double huge = 3e9;  // beyond the 32-bit range of origins and truncated corners
-    const double cases[] = {INFINITY, -INFINITY, NAN, huge, -huge};
+    const double huge = 3e9;
+    const double cases[] = {INFINITY, -INFINITY, NAN, huge, -huge, kLargestCoordinate + 1, -kLargestCoordinate - 8};
     for (double offset : cases) {
         MapDocument document = newDocument();
         addCube(document, 0);
@@ -270,10 +271,40 @@ TEST(MoveSelection, ATargetThatCannotBeStoredMovesNothing) {
     beginMove(document);
     moveSelection(document, viewAt(1, 3), 0, 0, 0);
     const Snapshot start = snapshot(document);
-    moveSelection(document, viewAt(1, 3), 2147483647.0 - 32, 0, 0);
+    EXPECT_FALSE(moveSelection(document, viewAt(1, 3), kLargestCoordinate - 32, 0, 0));
     EXPECT_EQ(snapshot(document), start);
-    moveSelection(document, viewAt(1, 3), 2147483647.0 - 64, 0, 0);
-    EXPECT_EQ(document.entities[0].brushes[0].mins, (Vec3{2147483647.0 - 64, 0, 0}));
+    EXPECT_TRUE(moveSelection(document, viewAt(1, 3), kLargestCoordinate - 64, 0, 0));
+    EXPECT_EQ(document.entities[0].brushes[0].mins, (Vec3{kLargestCoordinate - 64, 0, 0}));
+}
+
+TEST(MoveSelection, OneItemThatCannotMoveHoldsBackTheWholeSelection) {
+    // Two cubes, one near the edge of the storable range, a light and a face and a point of the first cube:
+    // a step that only the far cube cannot take moves none of them.
+    MapDocument document = newDocument();
+    addCube(document, 0);
+    const int32_t far = addCube(document, 0);
+    moveBrushTo(document, 0, far, kLargestCoordinate - 100, 0, 0);
+    ASSERT_EQ(document.entities[0].brushes[far].mins.x, kLargestCoordinate - 100);
+    const int32_t light = addEntity(document, {{"classname", "light"}, {"origin", "8 8 8"}});
+    setSelection(document, {item(KindBrush, 0, 0), item(KindEntity, light), item(KindBrush, 0, far),
+                            item(KindPlane, 0, 0, 1), item(KindPoint, 0, 0, 2, 0)});
+    beginMove(document);
+    EXPECT_TRUE(moveSelection(document, viewAt(1, 3), 0, 0, 0));
+    const Snapshot start = snapshot(document);
+    for (const double step : {64.0, 1000.0, 1e6}) {
+        EXPECT_FALSE(moveSelection(document, viewAt(1, 3), step, 0, 0)) << step;
+        EXPECT_EQ(snapshot(document), start) << step;
+    }
+    // The way back from the edge is open, and every item takes it.
+    EXPECT_TRUE(moveSelection(document, viewAt(1, 3), -64, 0, 0));
+    EXPECT_EQ(document.entities[0].brushes[far].mins.x, kLargestCoordinate - 164);
+    EXPECT_EQ(document.entities[light].origin, (Vec3{-56, 8, 8}));
+    // An entity without an origin moves nothing and so holds back nothing.
+    const int32_t bare = addEntity(document, {{"classname", "info_null"}});
+    setSelection(document, {item(KindEntity, bare), item(KindEntity, light)});
+    beginMove(document);
+    EXPECT_TRUE(moveSelection(document, viewAt(1, 3), 16, 0, 0));
+    EXPECT_EQ(document.entities[light].origin, (Vec3{-40, 8, 8}));
 }
 
 }  // namespace

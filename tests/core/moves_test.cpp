@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing_fixtures.h"
 #include "geometry/plane_from_normal.h"
@@ -25,7 +26,7 @@ TEST(SetEntityOrigin, WritesWholeNumbersAndKeepsTheExactPositionUntilTheNextRefr
     const Case cases[] = {
         {{10.9, -3.5, 0.2}, "10 -3 0"},
         {{-0.9, 64, -1024}, "0 64 -1024"},
-        {{2147483647.0, -2147483648.0, 0}, "2147483647 -2147483648 0"},
+        {{kLargestCoordinate, -kLargestCoordinate, 0}, "100000 -100000 0"},
     };
     for (const Case& c : cases) {
         MapDocument document = newDocument();
@@ -37,8 +38,9 @@ TEST(SetEntityOrigin, WritesWholeNumbersAndKeepsTheExactPositionUntilTheNextRefr
         EXPECT_EQ(entity.origin, c.target);
     }
 
-    // A target beyond the 32-bit range, or not finite, would not read back: the entity stays.
-    for (const Vec3 far : {Vec3{3e9, 0, 0}, Vec3{0, -3e9, 0}, Vec3{0, 0, NAN}, Vec3{INFINITY, 0, 0}}) {
+    // A target beyond the storable range, or not finite, is refused: the entity stays.
+    for (const Vec3 far : {Vec3{3e9, 0, 0}, Vec3{0, -3e9, 0}, Vec3{0, 0, NAN}, Vec3{INFINITY, 0, 0},
+                           Vec3{kLargestCoordinate + 1, 0, 0}, Vec3{0, 0, -kLargestCoordinate - 0.5}}) {
         MapDocument document = newDocument();
         const int32_t e = addEntity(document, {{"classname", "light"}, {"origin", "8 8 8"}});
         const Vec3 before = document.entities[e].origin;

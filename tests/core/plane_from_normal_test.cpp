@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "document/numeric.h"
 #include "editing_fixtures.h"
+#include "geometry/moves.h"
 
 namespace zd {
 namespace {
@@ -15,6 +17,34 @@ using test::cornerOf;
 using test::planeOf;
 
 constexpr int32_t kTop = 5;  // the cube's face z = 64
+
+TEST(SetPlaneFromNormal, ARelayThatWouldStoreAPointBeyondTheRangeChangesNothing) {
+    // A cube whose far side in x lies at the edge of the range. Re-laid with (2, 1, 1), the top's third
+    // point lies 32 units on in x from the corner it goes through (the "oblique" case below), so only
+    // through a corner on the far side is it refused.
+    MapDocument document = newDocument();
+    const int32_t b = addCube(document, 0);
+    moveBrushTo(document, 0, b, kLargestCoordinate - 64, 0, 0);
+    int32_t refused = 0;
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        SCOPED_TRACE(corner);
+        const Plane before = planeOf(document, 0, b, kTop);
+        const Vec3 through = cornerOf(document, 0, b, kTop, corner);
+        const bool fits = through.x + 32 <= kLargestCoordinate;
+        refused += fits ? 0 : 1;
+        EXPECT_EQ(setPlaneFromNormal(document, 0, b, kTop, 2, 1, 1, corner), fits);
+        const Plane& after = planeOf(document, 0, b, kTop);
+        if (!fits) {
+            for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(after.points[k], before.points[k]);
+            EXPECT_EQ(after.dominantAxis, before.dominantAxis);
+        } else {
+            EXPECT_EQ(after.points[0], through);
+        }
+        // Back to a level top for the next corner: (0, 0, 1) keeps every point within the cube's x.
+        EXPECT_TRUE(setPlaneFromNormal(document, 0, b, kTop, 0, 0, 1, 0));
+    }
+    EXPECT_EQ(refused, 2);
+}
 
 TEST(SetPlaneFromNormal, RelaysTheFaceThroughThePolygonPointWithTheGivenNormal) {
     struct Case {

@@ -328,28 +328,93 @@ TEST_F(EditingKeysTest, BracketsStepThroughTheFacesOfTheBrush) {
 }
 
 // G reads the grid step's leading integer; the step keys then move by it, also by 0.
+TEST_F(EditingKeysTest, StepsDragsAndRelaysBeyondTheStorableRangeChangeNothingAndBeep) {
+    // The first world cube, its far side moved to the edge of the range in x; the other cube stays at 200.
+    std::string text = kEditingMap;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"( 64 ", "( 100000 "}, {"( 0 ", "( 99936 "}}) {
+        const std::size_t end = text.find("}\n");  // the first brush only
+        for (std::size_t at = text.find(from); at < end; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    openMap(text);
+    ASSERT_EQ(brushOf(kWorld, 0).mins, (Vec3{99936, 0, 0}));
+    setSelection(editor.document, {item(KindBrush, kWorld, 1), item(KindBrush, kWorld, 0), item(KindEntity, kLight)});
+    const std::string start = formatMapText(editor.document);
+
+    platform.beeps = 0;
+    key(VK_RIGHT, true);  // 16 units on would put the far side at 100016
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(formatMapText(editor.document), start) << "no part of the selection moved";
+    key(VK_LEFT, true);
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(brushOf(kWorld, 0).mins, (Vec3{99920, 0, 0}));
+    EXPECT_EQ(brushOf(kWorld, 1).mins, (Vec3{184, 0, 0}));
+    const std::string stepped = formatMapText(editor.document);
+
+    // A drag held beyond the range beeps once when it gets there and moves nothing while it is there; back
+    // in range, it moves again.
+    platform.beeps = 0;
+    mouse(WM_LBUTTONDOWN, clientX(0), clientY(0), MK_LBUTTON | MK_CONTROL);
+    mouse(WM_MOUSEMOVE, clientX(100), clientY(0), MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, clientX(140), clientY(5), MK_LBUTTON);
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(formatMapText(editor.document), stepped);
+    mouse(WM_MOUSEMOVE, clientX(-40), clientY(0), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, clientX(-40), clientY(0));
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(brushOf(kWorld, 0).mins, (Vec3{99888, 0, 0}));
+
+    // A typed normal that tilts the far side (now at 99952) out of the range leaves it: (1, 0, 0.9) puts its
+    // third point 57.6 units further in x. A level one is taken.
+    setSelection(editor.document, {item(KindPlane, kWorld, 0, 1)});
+    const std::string tilted = formatMapText(editor.document);
+    platform.beeps = 0;
+    platform.dialogAnswers.push_back(ok({{IDC_TEXT, "1 0 0.9"}}));
+    key('N');
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(formatMapText(editor.document), tilted);
+    platform.dialogAnswers.push_back(ok({{IDC_TEXT, "1 0 0"}}));
+    key('N');
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(brushOf(kWorld, 0).planes[1].axisNormal, (Vec3{1, 0, 0}));
+    expectSound();
+}
+
 TEST_F(EditingKeysTest, GSetsTheGridStepTheStepKeysUse) {
     openMap(kEditingMap);
     setSelection(editor.document, {item(KindBrush, kWorld, 1)});
+    // A step outside 0 to 8192, or a text without one, is refused with a message; the prompt stays open and
+    // the next answer (none queued: a cancel) decides.
     struct Case {
         Answer answer;
         int32_t grid;
+        bool refused;
     };
     const Case cases[] = {
-        {ok({{IDC_TEXT, "24abc"}}), 24},
-        {cancel(), 24},
-        {ok({{IDC_TEXT, "-8"}}), -8},
-        {ok({{IDC_TEXT, "abc"}}), 0},
+        {ok({{IDC_TEXT, "24abc"}}), 24, false},
+        {cancel(), 24, false},
+        {ok({{IDC_TEXT, "-8"}}), 24, true},
+        {ok({{IDC_TEXT, "abc"}}), 24, true},
+        {ok({{IDC_TEXT, "8193"}}), 24, true},
+        {ok({{IDC_TEXT, "99999999999"}}), 24, true},
+        {ok({{IDC_TEXT, "8192"}}), 8192, false},
+        {ok({{IDC_TEXT, "0"}}), 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "grid " << c.grid);
         const int32_t shownBefore = view0().gridSnap;
         platform.dialogAnswers.push_back(c.answer);
         platform.updateCalls.clear();
+        const std::size_t boxes = platform.messageBoxesShown.size();
         key('G');
         ASSERT_FALSE(platform.dialogsShown.empty());
         EXPECT_EQ(platform.dialogsShown.back().caption, "Gridsnap");
         EXPECT_EQ(platform.dialogsShown.back().texts.at(IDC_TEXT), std::to_string(shownBefore));
+        EXPECT_EQ(platform.messageBoxesShown.size(), boxes + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(platform.dialogsShown.back().result, 0);  // still open after the message, then cancelled
+            EXPECT_NE(platform.messageBoxesShown.back().text.find("8192"), std::string::npos);
+        }
         EXPECT_EQ(view0().gridSnap, c.grid);
         EXPECT_EQ(platform.updateCalls.size(), 1u);  // the camera update ends the command
 

@@ -53,11 +53,14 @@ thread_local Clippers clipperScratch;
 // during a drag; only larger ones, which no real map holds, use a hash table.
 constexpr std::size_t kLinearSearchLimit = 64;
 
-// The most distinct planes that clip a face. Clipping costs the number of faces times the number of
-// clippers times the polygon's size, so without a limit a crafted brush of a hundred thousand distinct planes
-// would take hours; the brushes of real maps have at most about thirty planes. The faces of a brush beyond the limit are clipped by the first ones only and the
-// brush is marked broken, so it shows in the warning colour; its planes are all kept and saved.
-constexpr std::size_t kMostClippers = 64;
+// The most distinct planes that clip a face: a brush of up to this many is drawn whole (real brushes that the
+// compiler takes reach a few hundred, a cylinder of 360 sides for one). Clipping costs the number of faces
+// times the number of clippers times the polygon's size, so a crafted brush of a hundred thousand distinct
+// planes would take hours; a brush beyond the limit is marked broken, so it shows in the warning colour, and
+// its faces are clipped by its first kBrokenBrushClippers planes only, which keeps it as quick to read as
+// before; its planes are all kept and saved.
+constexpr std::size_t kMostClippers = 512;
+constexpr std::size_t kBrokenBrushClippers = 64;
 
 std::uint64_t mixBits(std::uint64_t bits) {
     bits ^= bits >> 33;
@@ -287,7 +290,8 @@ bool buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     square[3] = o - bigR - bigU;
     polygon->size = 4;
 
-    const std::size_t count = std::min(clippers.first.size(), kMostClippers);
+    const std::size_t count =
+        clippers.first.size() <= kMostClippers ? clippers.first.size() : kBrokenBrushClippers;
     const auto clipBy = [&](int32_t q) {
         const Plane& clipper = brush.planes[static_cast<std::size_t>(q)];
         // A face marked invalid by an earlier face step of this rebuild no longer clips.

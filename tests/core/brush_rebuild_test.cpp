@@ -683,10 +683,31 @@ TEST(BrushRebuild, ThousandsOfPlanesInOneBrushAreRebuiltInLinearTime) {
     EXPECT_EQ(fan.broken, 1);
     for (const Plane& plane : fan.planes) ASSERT_GE(plane.polygonCount, 3);
 
-    // Up to 64 distinct planes, twice the most a brush of the real maps has, a face is clipped by all of them:
-    // a prism of 62 sides and two caps is sound, one more side makes it too many.
-    EXPECT_EQ(oneBrush(prismLines(62)).entities[0].brushes[0].broken, 0);
-    EXPECT_EQ(oneBrush(prismLines(63)).entities[0].brushes[0].broken, 1);
+    // Up to 512 distinct planes a face is clipped by all of them: a prism of 510 sides and two caps is sound,
+    // one more side makes it too many.
+    EXPECT_EQ(oneBrush(prismLines(510)).entities[0].brushes[0].broken, 0);
+    EXPECT_EQ(oneBrush(prismLines(511)).entities[0].brushes[0].broken, 1);
+}
+
+TEST(BrushRebuild, ABrushOf362PlanesIsClippedByAllOfThem) {
+    // A cylinder of 360 sides and two caps, as a compiler takes it: every face is closed and convex, each
+    // side a quad between the caps, each cap the full 360-gon.
+    const MapDocument document = oneBrush(prismLines(360));
+    const Brush& brush = document.entities[0].brushes[0];
+    ASSERT_EQ(brush.planeCount, 362);
+    EXPECT_EQ(brush.broken, 0);
+    for (int32_t p = 0; p < brush.planeCount; ++p) {
+        const Plane& face = brush.planes[p];
+        ASSERT_EQ(face.invalid, 0) << p;
+        EXPECT_EQ(face.polygonCount, p < 360 ? 4 : 360) << p;
+        for (const Vec3& corner : cornersOf(brush, face)) {
+            EXPECT_NEAR(dot(face.normal, corner), face.distance, 1e-6) << p;
+            EXPECT_GE(corner.z, -1e-6) << p;
+            EXPECT_LE(corner.z, 64 + 1e-6) << p;
+            for (const Plane& other : brush.planes) ASSERT_LE(dot(other.normal, corner), other.distance + 1e-6) << p;
+        }
+    }
+    expectCountsMatchTables(brush, "360-sided cylinder");
 }
 
 }  // namespace

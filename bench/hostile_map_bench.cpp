@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/map_reader.h"
+#include "geometry/brush_rebuild.h"
 #include "loading/map_loader.h"
 #include "number_floor.h"
 #include "paired_rounds.h"
@@ -71,12 +73,52 @@ void readHostile(benchmark::State& state, const std::string& text) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
+// A cylinder of `sides` sides of radius 2048 and height 64, with its two caps.
+std::string cylinderText(int sides) {
+    std::string lines;
+    char line[200];
+    for (int k = 0; k < sides; ++k) {
+        const double a = 2 * M_PI * k / sides;
+        const double x = 2048 * std::cos(a), y = 2048 * std::sin(a);
+        const double tx = -std::sin(a) * 64, ty = std::cos(a) * 64;
+        std::snprintf(line, sizeof line, "( %.6f %.6f 0 ) ( %.6f %.6f 64 ) ( %.6f %.6f 0 ) a 0 0 0 1 1\n", x, y, x, y,
+                      x + tx, y + ty);
+        lines += line;
+    }
+    return brushOf(lines + "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a 0 0 0 1 1\n( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) a 0 0 0 1 1\n");
+}
+
+// The rebuild of a 362-plane cylinder against 30 rebuilds of a 66-plane one: every face is clipped by every
+// other plane, so the work grows with the square of the plane count, (362 / 66)^2 = 30 times; near 1x the
+// large brush costs no more per face and clipper than the small one.
+void BM_RebuildCylinder362(benchmark::State& state) {
+    const std::string large = cylinderText(360), small = cylinderText(64);
+    zd::MapDocument largeDocument = zd::parseMapText(large.c_str(), static_cast<int32_t>(large.size() + 1));
+    zd::MapDocument smallDocument = zd::parseMapText(small.c_str(), static_cast<int32_t>(small.size() + 1));
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] {
+            zd::rebuildBrush(largeDocument, 0, 0);
+            benchmark::DoNotOptimize(largeDocument.entities[0].brushes[0].broken);
+        });
+        rounds.floor([&] {
+            for (int i = 0; i < 30; ++i) {
+                zd::rebuildBrush(smallDocument, 0, 0);
+                benchmark::DoNotOptimize(smallDocument.entities[0].brushes[0].broken);
+            }
+        });
+    }
+    rounds.report(state);
+    state.counters["broken"] = largeDocument.entities[0].brushes[0].broken;
+}
+
 void BM_ReadIdenticalPlanes(benchmark::State& state) { readHostile(state, identicalPlanesText()); }
 void BM_ReadDistinctPlanes(benchmark::State& state) { readHostile(state, distinctPlanesText()); }
 void BM_ReadSphereBrush(benchmark::State& state) { readHostile(state, spherePlanesText()); }
 BENCHMARK(BM_ReadIdenticalPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadDistinctPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadSphereBrush)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildCylinder362)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// Reading maps of 1 MB built to be as slow as possible for the brush rebuild, each of one brush: thousands of
-// copies of one plane line, thousands of distinct planes through one line, and a many-sided brush of planes
-// tangent to a sphere. Any such file must read in well under 2 seconds. The floor is one pass over the text
+// Reading maps of 1 MB built to be as slow as possible for the brush rebuild: thousands of copies of one plane
+// line, thousands of distinct planes through one line, and a many-sided brush of planes tangent to a sphere, each
+// one brush, and brushes of 300 planes through one line one after another. The first three must read in well under
+// 2 seconds; the fourth, the slowest case the rebuild knows, takes about 3. The floor is one pass over the text
 // that converts every number with strtod and counts the lines: the least any reader of it must do.
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,18 @@ std::string distinctPlanesText() {
     std::string lines;
     for (int k = 2; lines.size() < kFileSize - 60; ++k) lines += "(0 0 " + std::to_string(k) + "\n";
     return brushOf(lines);
+}
+
+// Brushes of 300 distinct planes through one line each, within the limit of planes that clip every face, one
+// after another to the file's size.
+std::string fansOfPlanesText() {
+    std::string text = "{\n\"classname\" \"worldspawn\"\n";
+    while (text.size() < kFileSize - 4000) {
+        text += "{\n";
+        for (int k = 2; k < 302; ++k) text += "(0 0 " + std::to_string(k) + "\n";
+        text += "}\n";
+    }
+    return text + "}\n";
 }
 
 // Planes tangent to a sphere of radius 4000, spread evenly over it, written as full plane lines.
@@ -93,8 +106,8 @@ std::string cylinderText(int sides) {
 // large brush costs no more per face and clipper than the small one.
 void BM_RebuildCylinder362(benchmark::State& state) {
     const std::string large = cylinderText(360), small = cylinderText(64);
-    zd::MapDocument largeDocument = zd::parseMapText(large.c_str(), static_cast<int32_t>(large.size() + 1));
-    zd::MapDocument smallDocument = zd::parseMapText(small.c_str(), static_cast<int32_t>(small.size() + 1));
+    zd::MapDocument largeDocument = zd::loadMapText(large.c_str(), static_cast<int32_t>(large.size() + 1));
+    zd::MapDocument smallDocument = zd::loadMapText(small.c_str(), static_cast<int32_t>(small.size() + 1));
     zd::bench::PairedRounds rounds;
     for (auto _ : state) {
         rounds.figure([&] {
@@ -115,9 +128,11 @@ void BM_RebuildCylinder362(benchmark::State& state) {
 void BM_ReadIdenticalPlanes(benchmark::State& state) { readHostile(state, identicalPlanesText()); }
 void BM_ReadDistinctPlanes(benchmark::State& state) { readHostile(state, distinctPlanesText()); }
 void BM_ReadSphereBrush(benchmark::State& state) { readHostile(state, spherePlanesText()); }
+void BM_ReadFansOfPlanes(benchmark::State& state) { readHostile(state, fansOfPlanesText()); }
 BENCHMARK(BM_ReadIdenticalPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadDistinctPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadSphereBrush)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadFansOfPlanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RebuildCylinder362)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -62,6 +62,23 @@ constexpr std::size_t kLinearSearchLimit = 64;
 constexpr std::size_t kMostClippers = 512;
 constexpr std::size_t kBrokenBrushClippers = 64;
 
+// The most clipping work, in polygon corners visited, that the faces of a brush clipped by `count` distinct
+// planes may take. A convex brush's faces have six corners on average, so a real one takes a few corners per
+// clip (the 362-sided cylinder about 0.7 M in all, against 1.6 M allowed); a crafted one whose planes all pass
+// through one line grows every face by a corner a clip, and a file of such brushes took seconds a megabyte.
+// Past the budget the brush is broken and its faces are clipped by its first kBrokenBrushClippers planes, as a
+// brush of too many planes is.
+std::uint64_t clipWorkBudget(std::size_t count) { return 12 * static_cast<std::uint64_t>(count) * count; }
+
+// How a face step ended: its polygon built, the face keeping the polygon it had, or the clipping work
+// budget spent, with nothing appended.
+enum class FaceBuild { Built, Kept, OverBudget };
+
+// How many distinct planes clip each face of a brush with these clippers.
+std::size_t clipperCount(const Clippers& clippers) {
+    return clippers.first.size() <= kMostClippers ? clippers.first.size() : kBrokenBrushClippers;
+}
+
 std::uint64_t mixBits(std::uint64_t bits) {
     bits ^= bits >> 33;
     bits *= 0xff51afd7ed558ccdULL;
@@ -257,23 +274,29 @@ Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output
         previous = following;
     }
     output.size = m;
+    // A plane cuts a convex polygon in two places at most, so it adds one corner at most; more means corners
+    // so close to the plane that rounding flips them in and out (crafted planes through one line do that at
+    // every clip), and the clip is dropped as an emptied one is.
+    if (m > n + 1) return Clip::Emptied;
     return m == 0 ? Clip::Emptied : Clip::Cut;
 }
 
 // Builds one face's polygon, clipped by every other plane of the brush in plane order, each distinct
 // equation once: a plane of the face's own equation clips it where the first such plane other than the face
-// stands. The corners are appended to `corners` and counted in polygonCount; the caller places them. Returns
-// false, appending nothing, for a face that keeps the polygon it had.
-bool buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers, std::vector<Vec3>& corners) {
+// stands; the first `count` equations clip. The corners are appended to `corners` and counted in
+// polygonCount; the caller places them. Nothing is appended for a face that keeps the polygon it had, nor when
+// `work`, the corners visited so far, passes the brush's clipping budget.
+FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers, std::vector<Vec3>& corners,
+                           std::size_t count, std::uint64_t& work) {
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
     if (face.invalid != 0) {
         face.center = face.points[0];
-        return false;
+        return FaceBuild::Kept;
     }
     face.dominantAxis = dominantAxisOf(face.normal);
     if (face.dominantAxis == -1) {
         face.invalid = 1;
-        return false;
+        return FaceBuild::Kept;
     }
     const Vec3 up = face.dominantAxis == 2 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
     const Vec3 r = cross(up, face.normal);
@@ -290,12 +313,13 @@ bool buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
     square[3] = o - bigR - bigU;
     polygon->size = 4;
 
-    const std::size_t count =
-        clippers.first.size() <= kMostClippers ? clippers.first.size() : kBrokenBrushClippers;
+    const std::uint64_t budget = clipWorkBudget(count);
     const auto clipBy = [&](int32_t q) {
         const Plane& clipper = brush.planes[static_cast<std::size_t>(q)];
         // A face marked invalid by an earlier face step of this rebuild no longer clips.
-        if (clipper.invalid != 0) return;
+        if (clipper.invalid != 0 || work > budget) return;
+        // The first kBrokenBrushClippers planes always clip: the budget bounds only what lies beyond them.
+        if (count > kBrokenBrushClippers) work += polygon->size;
         // An empty result is dropped: the face keeps the polygon it had before this clip.
         const Clip clip = clipPolygon(*polygon, clipper, *output);
         if (clip == Clip::Cut) std::swap(polygon, output);
@@ -316,12 +340,24 @@ bool buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers
         if (q != planeIndex) clipBy(q);
     }
     if (pending >= 0) clipBy(pending);
-    if (clippers.first.size() > kMostClippers) brush.broken = 1;
+    if (work > budget) return FaceBuild::OverBudget;
+    if (count < clippers.first.size()) brush.broken = 1;
     corners.insert(corners.end(), polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(polygon->size);
     computeAxisNormal(face);
     computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
-    return true;
+    return FaceBuild::Built;
+}
+
+// A face step within the work budget, or else with the first kBrokenBrushClippers planes, which breaks the
+// brush; `work` carries the budget across the faces of one rebuild.
+FaceBuild buildFaceWithinBudget(Brush& brush, int32_t planeIndex, const Clippers& clippers,
+                                std::vector<Vec3>& corners, std::size_t& count, std::uint64_t& work) {
+    const FaceBuild built = buildFacePolygon(brush, planeIndex, clippers, corners, count, work);
+    if (built != FaceBuild::OverBudget) return built;
+    count = std::min(count, kBrokenBrushClippers);
+    work = 0;
+    return buildFacePolygon(brush, planeIndex, clippers, corners, count, work);
 }
 
 // The corners of every face of the brush being rebuilt, plane by plane, before they become its vertex table:
@@ -340,7 +376,9 @@ void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brus
     Clippers clippers;
     findClippers(brush.planes, clippers);
     std::vector<Vec3> corners;
-    if (!buildFacePolygon(brush, planeIndex, clippers, corners)) return;
+    std::size_t count = clipperCount(clippers);
+    std::uint64_t work = 0;
+    if (buildFaceWithinBudget(brush, planeIndex, clippers, corners, count, work) != FaceBuild::Built) return;
     // The new corners take the old ones' place in the vertex table, and the faces after them move along.
     std::vector<Vec3>& vertices = brush.vertices;
     if (!placed) {
@@ -388,10 +426,14 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     // keeps its polygon (an invalid one) brings its corners over from the old vertex table.
     std::vector<Vec3>& corners = cornerPool;
     corners.clear();
+    std::size_t count = clipperCount(clippers);
+    std::uint64_t work = 0;
     for (int32_t i = 0; i < planeCount; ++i) {
         Plane& face = brush.planes[static_cast<std::size_t>(i)];
         const std::size_t start = corners.size();
-        if (!buildFacePolygon(brush, i, clippers, corners)) {
+        // Once the budget has run out on a face, that face and the ones after it are clipped by the first
+        // kBrokenBrushClippers planes.
+        if (buildFaceWithinBudget(brush, i, clippers, corners, count, work) == FaceBuild::Kept) {
             const std::span<const Vec3> kept = polygonOf(brush, face);
             corners.insert(corners.end(), kept.begin(), kept.end());
             face.polygonCount = static_cast<int32_t>(kept.size());

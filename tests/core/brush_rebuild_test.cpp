@@ -683,6 +683,17 @@ TEST(BrushRebuild, ThousandsOfPlanesInOneBrushAreRebuiltInLinearTime) {
     EXPECT_EQ(fan.broken, 1);
     for (const Plane& plane : fan.planes) ASSERT_GE(plane.polygonCount, 3);
 
+    // 309 of them, within the limit: rounding lets corners on the common line flip in and out at every clip,
+    // which grew a face to 170 000 corners and took seconds for a 3 KB file; such clips are dropped, and no
+    // face holds more corners than its clippers can give a convex polygon.
+    std::string fanLines;
+    for (int i = 2; i < 311; ++i) fanLines += "(0 0 " + std::to_string(i) + "\n";
+    const MapDocument smallFan = oneBrush(fanLines);
+    const Brush& fan309 = smallFan.entities[0].brushes[0];
+    ASSERT_EQ(fan309.planeCount, 309);
+    EXPECT_EQ(fan309.broken, 1);
+    for (const Plane& plane : fan309.planes) ASSERT_LE(plane.polygonCount, 4 + fan309.planeCount);
+
     // Up to 512 distinct planes a face is clipped by all of them: a prism of 510 sides and two caps is sound,
     // one more side makes it too many.
     EXPECT_EQ(oneBrush(prismLines(510)).entities[0].brushes[0].broken, 0);

@@ -15,6 +15,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/main_window.h"
+#include "shell/map_file_guard.h"
 #include "shell/view_keys.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
@@ -77,6 +78,8 @@ bool saveForCompile() {
         record.file.clear();
         if (GetSaveFileName(record) == FALSE) return false;
         editor.currentFileName = record.file;
+    } else if (!mayReplaceMapFile()) {
+        return false;
     }
     const FileResult result = writeMapFile(editor.document, editor.currentFileName);
     if (!result.ok) {
@@ -84,6 +87,7 @@ bool saveForCompile() {
         return false;
     }
     noteMapFiled();
+    noteMapFileWritten(editor.currentFileName);
     return true;
 }
 

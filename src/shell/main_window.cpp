@@ -11,6 +11,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
+#include "shell/map_file_guard.h"
 #include "shell/mouse.h"
 #include "shell/view_keys.h"
 #include "state/editor_state.h"
@@ -93,6 +94,7 @@ bool saveTo(const std::string& path) {
         return false;
     }
     noteMapFiled();
+    noteMapFileWritten(path);
     return true;
 }
 
@@ -106,6 +108,8 @@ bool commandSaveAs() {
 
 bool commandSave() {
     if (editor.currentFileName.empty()) return commandSaveAs();
+    // No leaves the other program's file alone, and the map unsaved.
+    if (!mayReplaceMapFile()) return false;
     return saveTo(editor.currentFileName);
 }
 
@@ -136,6 +140,7 @@ void onClose() {
 void commandNew() {
     if (!offerToSaveChanges()) return;
     editor.currentFileName.clear();
+    editor.mapFileStamp = DiskStamp{};
     destroyDocument(editor.document);
     editor.document = newDocument();
     resetHistory(editor.history, editor.document);
@@ -179,6 +184,8 @@ void openMapFile(const std::string& path) {
         return;
     // The chosen file is read before anything is destroyed: a file that cannot be read leaves the current
     // document and its file name as they were, so a later Save cannot write the old map over the other file.
+    // Taken before the read: a write that comes between the two makes the next Save ask, never lose it.
+    const DiskStamp stamp = diskStampOf(path);
     MapDocument opened;
     ReadReport report;
     const FileResult result = readMapFile(path, opened, &report);
@@ -187,6 +194,7 @@ void openMapFile(const std::string& path) {
         return;
     }
     editor.currentFileName = path;
+    editor.mapFileStamp = stamp;
     destroyDocument(editor.document);
     editor.document = std::move(opened);
     resetHistory(editor.history, editor.document);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/disk_stamp.h"
 #include "editing/undo_history.h"
 #include "platform/platform.h"
 #include "view/pens.h"
@@ -55,6 +56,8 @@ struct EditorState {
     double viewScale = kStartViewScale;
     // The whole path of the current map (never cut); empty after New.
     std::string currentFileName;
+    // The map's file as this editor last read or saved it, so that Save notices another program's write.
+    DiskStamp mapFileStamp;
     // The formatted document as it was last read, saved or autosaved: a different text means unfiled changes.
     std::string filedMapText;
     // The formatted document as its own file holds it (last read, saved, or new): a different text means

@@ -1,6 +1,10 @@
 #include "shell/main_window.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -482,6 +486,132 @@ TEST_F(MainWindowTest, FailedSaveLeavesThePreviousFileAlone) {
     ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(readFile(path + "/inside"), "x");
+}
+
+// What another program can do to the map's file between this editor's read and its Save.
+enum class OutsideWrite { None, Rewritten, SameSizeAndSecond, ReplacedWithSameTextAndTimes, Deleted };
+
+void writeOutside(const std::string& path, OutsideWrite what) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    switch (what) {
+        case OutsideWrite::None: return;
+        case OutsideWrite::Deleted: std::filesystem::remove(path); return;
+        case OutsideWrite::Rewritten:
+            // Another editor's Save: the map with one more entity, in place.
+            std::ofstream(path, std::ios::binary | std::ios::app) << "{\n\"classname\" \"light\"\n}\n";
+            return;
+        case OutsideWrite::SameSizeAndSecond: {
+            // One byte changed in place, and the time put back to the same second: only the nanoseconds differ.
+            text[text.find("GROUND1")] = 'g';
+            std::ofstream(path, std::ios::binary | std::ios::in) << text;
+            timespec times[2] = {before.st_atim, before.st_mtim};
+            times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            return;
+        }
+        case OutsideWrite::ReplacedWithSameTextAndTimes: {
+            // A program that saves by renaming a new file into place: only the inode tells.
+            const std::string other = path + ".new";
+            std::ofstream(other, std::ios::binary) << text;
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+            ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+            return;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
+    const struct {
+        const char* what;
+        OutsideWrite write;
+        bool asks;
+    } cases[] = {
+        {"nothing touched the file", OutsideWrite::None, false},
+        {"another editor saved it", OutsideWrite::Rewritten, true},
+        {"rewritten at the same size within the same second", OutsideWrite::SameSizeAndSecond, true},
+        {"replaced by a new file with the same text and times", OutsideWrite::ReplacedWithSameTextAndTimes, true},
+        {"deleted", OutsideWrite::Deleted, false},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("shared.map", kSmallMap);
+        openMapFile(path);
+        editor.document.entities[0].keyValues[0].value = "worldspawn";
+        addKeyValue(editor.document, 0);
+        editor.document.entities[0].keyValues[1] = {"message", "mine"};
+        const std::string mine = formatMapText(editor.document);
+        writeOutside(path, c.write);
+        const bool existed = std::filesystem::exists(path);
+        const std::string theirs = existed ? readFile(path) : std::string();
+        platform.messageBoxesShown.clear();
+
+        // No: their file stays as they wrote it, and the map stays unsaved.
+        platform.messageBoxAnswers = {IDNO};
+        command(IDM_SAVE);
+        if (!c.asks) {
+            EXPECT_TRUE(platform.messageBoxesShown.empty());
+            EXPECT_EQ(readFile(path), mine);
+            EXPECT_FALSE(mapHasUnsavedChanges());
+            continue;
+        }
+        ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+        const auto& box = platform.messageBoxesShown[0];
+        EXPECT_EQ(box.text, path + " was changed by another program since it was opened. Overwrite it?");
+        EXPECT_EQ(box.caption, "Zandrel");
+        EXPECT_EQ(box.type & 0x0F, MB_YESNO);
+        EXPECT_EQ(readFile(path), theirs);
+        EXPECT_TRUE(mapHasUnsavedChanges());
+
+        // Asked again while the file is still theirs; Yes writes it, and then the file is this editor's own.
+        platform.messageBoxAnswers = {IDYES};
+        command(IDM_SAVE);
+        EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+        EXPECT_EQ(readFile(path), mine);
+        EXPECT_FALSE(mapHasUnsavedChanges());
+        command(IDM_SAVE);
+        EXPECT_EQ(platform.messageBoxesShown.size(), 2u) << "the editor's own save is no outside change";
+    }
+}
+
+TEST_F(MainWindowTest, EverySaveOfTheMapsOwnFileNoticesAnOutsideChange) {
+    const std::string path = writeFile("shared.map", kSmallMap);
+    std::filesystem::create_directories(folder / "config" / "zandrel");
+    writeFile("config/zandrel/settings", "compile_step_1 = true\n");
+    start();
+    openMapFile(path);
+    addKeyValue(editor.document, 0);
+    editor.document.entities[0].keyValues[1] = {"message", "mine"};
+    writeOutside(path, OutsideWrite::Rewritten);
+    const std::string theirs = readFile(path);
+
+    // The save question's Yes: No to the overwrite keeps the editor running, the file theirs.
+    platform.messageBoxAnswers = {IDYES, IDNO};
+    command(IDM_EXIT);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 2u);
+    EXPECT_EQ(platform.messageBoxesShown[1].text.find(" was changed by another program"), path.size());
+    EXPECT_FALSE(platform.window(editor.mainWindow)->destroyed);
+    EXPECT_EQ(readFile(path), theirs);
+
+    // Compile saves first, and asks the same.
+    platform.messageBoxAnswers = {IDNO};
+    command(IDM_COMPILE);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 3u);
+    EXPECT_EQ(platform.messageBoxesShown[2].text.find(" was changed by another program"), path.size());
+    EXPECT_EQ(readFile(path), theirs);
+
+    // Save As onto the file asks nothing more than the file dialog's own question, and the map then is the
+    // editor's own there.
+    platform.saveFileAnswers.push_back(path);
+    command(IDM_SAVEAS);
+    EXPECT_EQ(platform.messageBoxesShown.size(), 3u);
+    EXPECT_EQ(readFile(path), formatMapText(editor.document));
+    command(IDM_SAVE);
+    EXPECT_EQ(platform.messageBoxesShown.size(), 3u);
 }
 
 TEST_F(MainWindowTest, AboutShowsTheTitleAndALineAboutTheEditor) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -92,6 +93,22 @@ std::string autosaveFolder() {
     return base.empty() ? std::string() : base + "/zandrel/autosave";
 }
 
+std::string autosavePathHash(const std::string& mapPath) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(mapPath, ec);
+    if (ec) full = mapPath;
+    const std::string text = full.lexically_normal().string();
+    // FNV-1a: the same path gives the same name in every run and every build of the editor.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash >> 32));
+    return digits;
+}
+
 std::string autosaveName(const std::string& mapPath, const std::string& untitledName) {
     std::string name = std::filesystem::path(mapPath).filename().string();
     if (name.size() > 4) {
@@ -100,7 +117,8 @@ std::string autosaveName(const std::string& mapPath, const std::string& untitled
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension == ".map") name.resize(name.size() - 4);
     }
-    return name.empty() ? untitledName : name;
+    if (name.empty()) return untitledName;
+    return name + "-" + autosavePathHash(mapPath);
 }
 
 std::string untitledMapName(const std::tm& started, int64_t processId, int32_t sequence) {
@@ -154,7 +172,8 @@ void autosaveMap() {
     // A map is given its untitled name when it starts; one that somehow has none gets it here, never an empty NAME.
     if (editor.untitledName.empty()) editor.untitledName = newUntitledMapName();
     const std::string name = autosaveName(editor.currentFileName, editor.untitledName);
-    std::vector<uint64_t> numbers = copyNumbers(folder, name);
+    // Numbered past every copy already there, whoever wrote it, so that no copy is ever written over.
+    const std::vector<uint64_t> numbers = copyNumbers(folder, name);
     const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
     const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));
     if (!result.ok) {
@@ -164,12 +183,15 @@ void autosaveMap() {
     editor.filedMapText = std::move(formatted);
     editor.autosaveFailureReported = false;
 
-    // Only the newest copies stay; the one just written is the newest of all.
-    numbers.push_back(next);
+    // Only this editor's newest copies of the map stay. Copies it did not write are never removed: they may be
+    // all that is left of the work of an editor that was killed.
+    std::vector<uint64_t>& own = editor.autosaveCopiesWritten[folder + "/" + name];
+    own.push_back(next);
     const size_t keep = static_cast<size_t>(kAutosaveCopiesKept);
-    for (size_t i = 0; i + keep < numbers.size(); ++i) {
+    while (own.size() > keep) {
         std::error_code ec;
-        std::filesystem::remove(copyPath(folder, name, numbers[i]), ec);
+        std::filesystem::remove(copyPath(folder, name, own.front()), ec);
+        own.erase(own.begin());
     }
 }
 

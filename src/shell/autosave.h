@@ -2,8 +2,8 @@
 
 // Copies of a map with unsaved changes, kept apart from the mapper's own file: every minute while there are
 // changes that are in no file, once more before a command replaces or closes the map, and when the editor
-// ends. They go to $XDG_STATE_HOME/zandrel/autosave (~/.local/state/zandrel/autosave when unset) as NAME.N.map,
-// the last ten for each name.
+// ends. They go to $XDG_STATE_HOME/zandrel/autosave (~/.local/state/zandrel/autosave when unset) as NAME.N.map;
+// an editor keeps the last ten it wrote of each name and removes no other copy.
 
 #include <cstdint>
 #include <ctime>
@@ -20,8 +20,12 @@ inline constexpr int32_t kAutosaveCopiesKept = 10;
 // The folder the copies go to; empty when neither XDG_STATE_HOME nor HOME is set.
 std::string autosaveFolder();
 
-// The NAME of the copies: the map's file name without its ".map", or `untitledName` for a map without a name.
+// The NAME of the copies: the map's file name without its ".map", a '-' and eight hexadecimal digits of a hash
+// of the map's full path (so that two maps of one name in two folders keep apart), or `untitledName` for a
+// map without a name.
 std::string autosaveName(const std::string& mapPath, const std::string& untitledName);
+// Those eight digits for the path, made absolute and without "." or ".." parts first.
+std::string autosavePathHash(const std::string& mapPath);
 
 // The NAME of the copies of a map that has never been saved: "untitled-", the local date and time the map was
 // started ("20261225-164500") and the process id, so that maps of two editors started in the same second do not

@@ -6,7 +6,9 @@
 // the thread that runs the message loop reads or writes it.
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "document/disk_stamp.h"
@@ -66,6 +68,9 @@ struct EditorState {
     // The name the autosave copies of the current map take while it has no file; each new map gets its own.
     std::string untitledName;
     bool autosaveFailureReported = false;
+    // The numbers N of the copies this editor wrote, by folder and NAME, oldest first: the only ones its
+    // rotation removes.
+    std::map<std::string, std::vector<uint64_t>> autosaveCopiesWritten;
     OPENFILENAME fileDialogRecord = defaultFileDialogRecord();
 
     static OPENFILENAME defaultFileDialogRecord();

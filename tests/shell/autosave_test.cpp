@@ -51,6 +51,10 @@ protected:
     }
 
     bool interval() { return platform.fireTimer(editor.mainWindow, kAutosaveTimerId); }
+
+    // The NAME of the small map's copies, and the file name of its copy N.
+    std::string smallName() const { return "small-" + autosavePathHash((folder / "small.map").string()); }
+    std::string smallCopy(int n) const { return smallName() + "." + std::to_string(n) + ".map"; }
 };
 
 TEST_F(AutosaveTest, TheTimerRunsEveryMinuteFromTheStart) {
@@ -69,8 +73,8 @@ TEST_F(AutosaveTest, ChangesAreCopiedAtTheIntervalAndTheMapsOwnFileIsLeftAlone) 
 
     change(1);
     ASSERT_TRUE(interval());
-    ASSERT_EQ(copyNames(), (std::set<std::string>{"small.1.map"}));
-    EXPECT_EQ(readFile((copies() / "small.1.map").string()), formatMapText(editor.document));
+    ASSERT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
+    EXPECT_EQ(readFile((copies() / smallCopy(1)).string()), formatMapText(editor.document));
     EXPECT_EQ(readFile(path), kSmallMap);
     EXPECT_TRUE(platform.messageBoxesShown.empty());
     EXPECT_TRUE(platform.saveFileRequests.empty());
@@ -147,18 +151,65 @@ TEST_F(AutosaveTest, TheEleventhCopyRemovesTheOldest) {
         ASSERT_TRUE(interval());
     }
     std::set<std::string> expected;
-    for (int n = 2; n <= 11; ++n) expected.insert("small." + std::to_string(n) + ".map");
+    for (int n = 2; n <= 11; ++n) expected.insert(smallCopy(n));
     EXPECT_EQ(copyNames(), expected);
-    EXPECT_NE(readFile((copies() / "small.11.map").string()).find("\"message\" \"step 11\""), std::string::npos);
+    EXPECT_NE(readFile((copies() / smallCopy(11)).string()).find("\"message\" \"step 11\""), std::string::npos);
     // Copies of another map and other files in the folder are not counted or removed.
     writeFile("state/zandrel/autosave/other.3.map", "{\n}\n");
-    writeFile("state/zandrel/autosave/small.notes.map", "");
+    writeFile("state/zandrel/autosave/" + smallName() + ".notes.map", "");
     change(12);
     ASSERT_TRUE(interval());
-    EXPECT_EQ(copyNames().count("small.2.map"), 0u);
-    EXPECT_EQ(copyNames().count("small.12.map"), 1u);
+    EXPECT_EQ(copyNames().count(smallCopy(2)), 0u);
+    EXPECT_EQ(copyNames().count(smallCopy(12)), 1u);
     EXPECT_EQ(copyNames().count("other.3.map"), 1u);
-    EXPECT_EQ(copyNames().count("small.notes.map"), 1u);
+    EXPECT_EQ(copyNames().count(smallName() + ".notes.map"), 1u);
+}
+
+TEST_F(AutosaveTest, TwoMapsOfOneNameInTwoFoldersKeepTheirOwnCopies) {
+    std::filesystem::create_directories(folder / "a");
+    std::filesystem::create_directories(folder / "b");
+    const std::string first = writeFile("a/base.map", kSmallMap);
+    const std::string second = writeFile("b/base.map", kSmallMap);
+    start();
+    openMapFile(first);
+    const std::string firstName = autosaveName(first, "");
+    for (int step = 1; step <= kAutosaveCopiesKept; ++step) {
+        change(step);
+        ASSERT_TRUE(interval());
+    }
+    openMapFile(second);
+    const std::string secondName = autosaveName(second, "");
+    ASSERT_NE(secondName, firstName);
+    for (int step = 101; step <= 100 + kAutosaveCopiesKept + 1; ++step) {
+        change(step);
+        ASSERT_TRUE(interval());
+    }
+    std::set<std::string> expected;
+    for (int n = 1; n <= kAutosaveCopiesKept; ++n) expected.insert(firstName + "." + std::to_string(n) + ".map");
+    for (int n = 2; n <= kAutosaveCopiesKept + 1; ++n) expected.insert(secondName + "." + std::to_string(n) + ".map");
+    EXPECT_EQ(copyNames(), expected);
+    EXPECT_NE(readFile((copies() / (firstName + ".10.map")).string()).find("\"step 10\""), std::string::npos);
+    EXPECT_NE(readFile((copies() / (secondName + ".11.map")).string()).find("\"step 111\""), std::string::npos);
+}
+
+TEST_F(AutosaveTest, CopiesAnotherEditorLeftAreNeverRemovedOrWrittenOver) {
+    // Ten copies of this map from an editor that was killed before anyone opened them.
+    std::filesystem::create_directories(copies());
+    for (int n = 1; n <= kAutosaveCopiesKept; ++n)
+        writeFile("state/zandrel/autosave/" + smallCopy(n), "left " + std::to_string(n));
+    openSmallMap();
+    for (int step = 1; step <= kAutosaveCopiesKept + 2; ++step) {
+        change(step);
+        ASSERT_TRUE(interval());
+    }
+    // This editor's copies are 11 to 22, of which its newest ten stay; the other editor's all stay as left.
+    std::set<std::string> expected;
+    for (int n = 1; n <= kAutosaveCopiesKept; ++n) expected.insert(smallCopy(n));
+    for (int n = kAutosaveCopiesKept + 3; n <= 2 * kAutosaveCopiesKept + 2; ++n) expected.insert(smallCopy(n));
+    EXPECT_EQ(copyNames(), expected);
+    for (int n = 1; n <= kAutosaveCopiesKept; ++n)
+        EXPECT_EQ(readFile((copies() / smallCopy(n)).string()), "left " + std::to_string(n));
+    EXPECT_NE(readFile((copies() / smallCopy(22)).string()).find("\"step 12\""), std::string::npos);
 }
 
 TEST_F(AutosaveTest, AFolderThatCannotBeMadeIsReportedOnceAndTriedAgain) {
@@ -183,7 +234,7 @@ TEST_F(AutosaveTest, AFolderThatCannotBeMadeIsReportedOnceAndTriedAgain) {
     // Once the folder can be made, the next interval writes the copy.
     setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
     ASSERT_TRUE(interval());
-    EXPECT_EQ(copyNames(), (std::set<std::string>{"small.1.map"}));
+    EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
 }
 
 TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {
@@ -194,8 +245,8 @@ TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {
     EXPECT_EQ(runMessageLoop(), 0);
     EXPECT_TRUE(platform.window(editor.mainWindow)->destroyed);
     EXPECT_TRUE(platform.messageBoxesShown.empty()) << "the end of the process asks nothing";
-    EXPECT_EQ(copyNames(), (std::set<std::string>{"small.1.map"}));
-    EXPECT_NE(readFile((copies() / "small.1.map").string()).find("\"message\" \"step 7\""), std::string::npos);
+    EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
+    EXPECT_NE(readFile((copies() / smallCopy(1)).string()).find("\"message\" \"step 7\""), std::string::npos);
 }
 
 TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {
@@ -212,16 +263,34 @@ TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {
     if (savedHome != nullptr) setenv("HOME", home.c_str(), 1);
 }
 
-TEST(AutosaveName, IsTheFileNameWithoutItsMapExtension) {
+TEST(AutosaveName, IsTheFileNameWithoutItsMapExtensionAndAHashOfItsFullPath) {
     const std::string untitled = "untitled-20261225-164500-77";
     const struct {
         const char* path;
         std::string name;
     } cases[] = {
-        {"/maps/e1m1.map", "e1m1"}, {"E1M1.MAP", "E1M1"},   {"/maps/start.map.old", "start.map.old"},
-        {"/maps/notes", "notes"},   {"", untitled},         {"/maps/a.b.map", "a.b"},
+        // The hash is the high half of the 64-bit FNV-1a of the path's bytes, so a copy keeps its name from
+        // one run and one build of the editor to the next.
+        {"/maps/e1m1.map", "e1m1-8e7061d7"},
+        {"/maps/./x/../e1m1.map", "e1m1-8e7061d7"},
+        {"/maps/a.b.map", "a.b-3686a966"},
+        {"/q/base.map", "base-4c45b206"},
+        {"/q/other/base.map", "base-484414d5"},
+        {"", untitled},
     };
     for (const auto& c : cases) EXPECT_EQ(autosaveName(c.path, untitled), c.name) << c.path;
+
+    const struct {
+        const char* path;
+        const char* stem;
+    } stems[] = {{"/maps/E1M1.MAP", "E1M1-"}, {"/maps/start.map.old", "start.map.old-"}, {"/maps/notes", "notes-"}};
+    for (const auto& c : stems) {
+        const std::string name = autosaveName(c.path, untitled);
+        EXPECT_TRUE(std::regex_match(name, std::regex(std::string(c.stem) + "[0-9a-f]{8}"))) << c.path << ": " << name;
+    }
+    // A relative path is the file in the current folder.
+    EXPECT_EQ(autosaveName("e1m1.map", untitled),
+              autosaveName((std::filesystem::current_path() / "e1m1.map").string(), untitled));
 }
 
 TEST(UntitledMapName, IsTheStartTimeAndTheProcessIdAndNeverRepeats) {

@@ -753,7 +753,8 @@ TEST_F(SaveQuestionTest, NewOpenAndExitAskWithTheCopyAlreadyWritten) {
             if (c.named) openMapFile(small);
             change();
             const std::string changed = formatMapText(editor.document);
-            const std::string copy = (copies() / ((c.named ? "small" : editor.untitledName) + ".1.map")).string();
+            const std::string copy =
+                (copies() / ((c.named ? autosaveName(small, "") : editor.untitledName) + ".1.map")).string();
             if (c.fileIsAFolder) {
                 std::filesystem::remove(small);
                 std::filesystem::create_directory(small);
@@ -855,29 +856,31 @@ TEST_F(SaveQuestionTest, NothingIsAskedWhenTheMapsFileHoldsTheMap) {
 
 TEST_F(SaveQuestionTest, TheTimersCopyDoesNotCountAsSaved) {
     const std::string small = writeFile("small.map", kSmallMap);
+    const std::string firstCopy = autosaveName(small, "") + ".1.map";
     start();
     openMapFile(small);
     change();
     ASSERT_TRUE(platform.fireTimer(editor.mainWindow, kAutosaveTimerId));
-    ASSERT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"}));
+    ASSERT_EQ(copyNames(), (std::vector<std::string>{firstCopy}));
 
     platform.messageBoxAnswers = {IDCANCEL};
     command(IDM_NEW);
     ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
     EXPECT_EQ(platform.messageBoxesShown[0].text, "Save changes to small.map?");
-    EXPECT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"})) << "the copy already holds the changes";
+    EXPECT_EQ(copyNames(), (std::vector<std::string>{firstCopy})) << "the copy already holds the changes";
 
     // The close box asks the same; Yes saves, and the editor ends with nothing more to copy.
     platform.messageBoxAnswers = {IDYES};
     platform.SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
     EXPECT_FALSE(editorRunning());
-    EXPECT_EQ(readFile(small), readFile((copies() / "small.1.map").string()));
-    EXPECT_EQ(copyNames(), (std::vector<std::string>{"small.1.map"}));
+    EXPECT_EQ(readFile(small), readFile((copies() / firstCopy).string()));
+    EXPECT_EQ(copyNames(), (std::vector<std::string>{firstCopy}));
 }
 
 TEST_F(SaveQuestionTest, TheEndOfTheSessionAsksNothingAndKeepsACopy) {
     const std::string small = writeFile("small.map", kSmallMap);
+    const std::string firstCopy = autosaveName(small, "") + ".1.map";
     start();
     openMapFile(small);
     change();
@@ -886,7 +889,7 @@ TEST_F(SaveQuestionTest, TheEndOfTheSessionAsksNothingAndKeepsACopy) {
     EXPECT_FALSE(editorRunning());
     EXPECT_EQ(platform.quitCode, 0);
     EXPECT_TRUE(platform.messageBoxesShown.empty());
-    EXPECT_EQ(readFile((copies() / "small.1.map").string()), changed);
+    EXPECT_EQ(readFile((copies() / firstCopy).string()), changed);
     EXPECT_EQ(readFile(small), kSmallMap);
 }
 

@@ -184,7 +184,10 @@ ask_on_close() {  # $1: the key that answers
   local box
   box=$(wait_window_named Zandrel)
   [[ -n "$box" ]] || { echo "smoke: a close with unsaved changes asked nothing"; exit 1; }
-  expect_map "$XDG_STATE_HOME/zandrel/autosave/cube.1.map" "$(cube 72 32 0)" \
+  # The copies of cube.map are named cube-HASH.N.map, HASH eight hexadecimal digits of its full path's hash.
+  local copies=("$XDG_STATE_HOME"/zandrel/autosave/cube-????????.1.map)
+  [[ ${#copies[@]} -eq 1 && -e "${copies[0]}" ]] || { echo "smoke: no one autosave copy cube-HASH.1.map"; exit 1; }
+  expect_map "${copies[0]}" "$(cube 72 32 0)" \
     "the autosave copy, written before the question"
   sleep 0.3
   timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
@@ -199,5 +202,5 @@ echo "smoke: Cancel kept the editor running"
 ask_on_close n
 expect_editor_end
 expect_map "$saved" "$(cube 64 32 0)" "the file as last saved, after No"
-[[ ! -e "$XDG_STATE_HOME/zandrel/autosave/cube.2.map" ]] || { echo "smoke: a second copy of the same map"; exit 1; }
+[[ -z "$(compgen -G "$XDG_STATE_HOME/zandrel/autosave/cube-*.2.map")" ]] || { echo "smoke: a second copy of the same map"; exit 1; }
 echo "smoke: the editor ended with code 0"

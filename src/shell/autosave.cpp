@@ -23,26 +23,43 @@ namespace {
 
 constexpr const char* kUntitledPrefix = "untitled-";
 
-// Makes each missing folder of the path, the editor's own ones readable by the user only.
-bool makeFolder(const std::string& base, const std::string& folder, std::string& error) {
+// A folder copies may go to: `base` (made when missing) and, below it, `parts`, made readable by the user only.
+// A place in a folder other users share must be the user's own folder, not something another user put there.
+struct CopyPlace {
+    std::string base;
+    std::vector<std::string> parts;
+    bool shared = false;
+
+    std::string folder() const {
+        std::string path = base;
+        for (const std::string& part : parts) path += "/" + part;
+        return path;
+    }
+};
+
+bool makeFolder(const CopyPlace& place, std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(base, ec);
+    std::filesystem::create_directories(place.base, ec);
     if (ec) {
-        error = "cannot make the folder \"" + base + "\": " + ec.message();
+        error = "cannot make the folder \"" + place.base + "\": " + ec.message();
         return false;
     }
-    std::string path = base;
-    for (const char* part : {"zandrel", "autosave"}) {
-        path += "/";
-        path += part;
+    std::string path = place.base;
+    for (const std::string& part : place.parts) {
+        path += "/" + part;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
             error = "cannot make the folder \"" + path + "\": " + std::strerror(errno);
             return false;
         }
-    }
-    if (!std::filesystem::is_directory(folder, ec)) {
-        error = "cannot make the folder \"" + folder + "\": " + std::strerror(ENOTDIR);
-        return false;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            error = "cannot make the folder \"" + path + "\": " + std::strerror(ENOTDIR);
+            return false;
+        }
+        if (place.shared && (info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)) {
+            error = "the folder \"" + path + "\" is not the user's own";
+            return false;
+        }
     }
     return true;
 }
@@ -80,10 +97,64 @@ std::string copyPath(const std::string& folder, const std::string& name, uint64_
     return folder + "/" + name + "." + std::to_string(number) + ".map";
 }
 
-void reportFailure(const std::string& error) {
+std::string userTag() { return std::to_string(static_cast<unsigned long>(::getuid())); }
+
+// Where a copy goes when the usual folder fails: the user's runtime folder, else the system's temporary one.
+std::vector<CopyPlace> secondPlaces() {
+    std::vector<CopyPlace> places;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] != '\0') places.push_back({runtime, {"zandrel", "autosave"}, false});
+    std::error_code ec;
+    std::string temp = std::filesystem::temp_directory_path(ec).string();
+    if (ec || temp.empty()) temp = "/tmp";
+    places.push_back({temp, {"zandrel-" + userTag(), "autosave"}, true});
+    return places;
+}
+
+struct CopyResult {
+    bool ok = false;
+    std::string path;   // the copy written, when ok
+    std::string error;  // why not, otherwise
+};
+
+// Writes the document as the next copy NAME.N.map in the place, and then keeps only this editor's ten newest
+// copies of the NAME there.
+CopyResult writeCopy(const CopyPlace& place, const std::string& name) {
+    CopyResult copy;
+    if (!makeFolder(place, copy.error)) return copy;
+    const std::string folder = place.folder();
+    // Numbered past every copy already there, whoever wrote it, so that no copy is ever written over.
+    const std::vector<uint64_t> numbers = copyNumbers(folder, name);
+    const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
+    const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));
+    if (!result.ok) {
+        copy.error = result.error;
+        return copy;
+    }
+    copy.ok = true;
+    copy.path = copyPath(folder, name, next);
+
+    // Copies this editor did not write are never removed: they may be all that is left of the work of an
+    // editor that was killed.
+    std::vector<uint64_t>& own = editor.autosaveCopiesWritten[folder + "/" + name];
+    own.push_back(next);
+    const size_t keep = static_cast<size_t>(kAutosaveCopiesKept);
+    while (own.size() > keep) {
+        std::error_code ec;
+        std::filesystem::remove(copyPath(folder, name, own.front()), ec);
+        own.erase(own.begin());
+    }
+    return copy;
+}
+
+// Said once for each spell of failures of the usual folder, in the window unless the editor is ending.
+void reportFailure(const std::string& text, AutosaveReport report) {
     if (editor.autosaveFailureReported) return;
+    // Set first: a timer may run another copy while the message is on the screen.
     editor.autosaveFailureReported = true;
-    std::cerr << "zandrel: autosave failed, trying again in a minute: " << error << std::endl;
+    std::cerr << "zandrel: autosave failed: " << text << std::endl;
+    if (report == AutosaveReport::Window)
+        MessageBox(editor.mainWindow, text, "Zandrel", MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -155,44 +226,43 @@ bool mapHasUnfiledChanges(std::string& formatted) {
 
 bool mapHasUnsavedChanges() { return formatMapText(editor.document) != editor.savedMapText; }
 
-void autosaveMap() {
+void autosaveMap(AutosaveReport report) {
     std::string formatted;
     if (!mapHasUnfiledChanges(formatted)) return;
 
-    const std::string folder = autosaveFolder();
-    if (folder.empty()) {
-        reportFailure("neither XDG_STATE_HOME nor HOME is set");
-        return;
-    }
-    std::string error;
-    if (!makeFolder(stateHome(), folder, error)) {
-        reportFailure(error);
-        return;
-    }
     // A map is given its untitled name when it starts; one that somehow has none gets it here, never an empty NAME.
     if (editor.untitledName.empty()) editor.untitledName = newUntitledMapName();
     const std::string name = autosaveName(editor.currentFileName, editor.untitledName);
-    // Numbered past every copy already there, whoever wrote it, so that no copy is ever written over.
-    const std::vector<uint64_t> numbers = copyNumbers(folder, name);
-    const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
-    const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));
-    if (!result.ok) {
-        reportFailure(result.error);
-        return;
-    }
-    editor.filedMapText = std::move(formatted);
-    editor.autosaveFailureReported = false;
 
-    // Only this editor's newest copies of the map stay. Copies it did not write are never removed: they may be
-    // all that is left of the work of an editor that was killed.
-    std::vector<uint64_t>& own = editor.autosaveCopiesWritten[folder + "/" + name];
-    own.push_back(next);
-    const size_t keep = static_cast<size_t>(kAutosaveCopiesKept);
-    while (own.size() > keep) {
-        std::error_code ec;
-        std::filesystem::remove(copyPath(folder, name, own.front()), ec);
-        own.erase(own.begin());
+    std::string failure;
+    const std::string base = stateHome();
+    if (base.empty()) {
+        failure = "neither XDG_STATE_HOME nor HOME is set";
+    } else {
+        const CopyResult usual = writeCopy(CopyPlace{base, {"zandrel", "autosave"}, false}, name);
+        if (usual.ok) {
+            editor.filedMapText = std::move(formatted);
+            editor.autosaveFailureReported = false;
+            return;
+        }
+        failure = usual.error;
     }
+
+    const std::string title = editor.currentFileName.empty()
+                                  ? std::string("untitled")
+                                  : std::filesystem::path(editor.currentFileName).filename().string();
+    std::string text = "The autosave copy of " + title + " could not be written: " + failure + ".";
+    for (const CopyPlace& place : secondPlaces()) {
+        const CopyResult second = writeCopy(place, name);
+        if (second.ok) {
+            editor.filedMapText = std::move(formatted);
+            reportFailure(text + "\nIt was written to " + second.path + " instead.", report);
+            return;
+        }
+        text += "\nNor in " + place.folder() + ": " + second.error + ".";
+    }
+    // Left unfiled, so the next minute tries again.
+    reportFailure(text + "\nYour changes are in no copy: save the map to keep them.", report);
 }
 
 }  // namespace zd

@@ -46,9 +46,15 @@ bool mapHasUnfiledChanges(std::string& formatted);
 // the autosave folder does not count: that is where changes the mapper has not saved yet are kept.
 bool mapHasUnsavedChanges();
 
-// Writes a copy when the document has unfiled changes. A failure is reported once on standard error (until a
-// copy succeeds again) and leaves the document marked as unfiled, so the next call tries again. Never asks
-// anything and never touches the map's own file.
-void autosaveMap();
+// How a copy that cannot be written to the usual folder is reported: in a message in the window, or, when
+// the editor is ending and nobody may be there to answer, on standard error alone.
+enum class AutosaveReport { Window, StandardErrorOnly };
+
+// Writes a copy when the document has unfiled changes. When the usual folder fails, the copy goes to a second
+// place: $XDG_RUNTIME_DIR/zandrel/autosave, else the temporary folder's zandrel-UID/autosave. The failure is
+// reported once, naming where the copy went, until a copy to the usual folder succeeds again; a copy that no
+// place took leaves the document marked as unfiled, so the next call tries again. Never touches the map's own
+// file.
+void autosaveMap(AutosaveReport report = AutosaveReport::Window);
 
 }  // namespace zd

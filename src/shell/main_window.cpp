@@ -58,7 +58,8 @@ void onSize(LPARAM lParam) {
 // The way out, once nothing stops it: unsaved changes are kept as a copy, then everything is released.
 void endEditor() {
     stopBuildOnClose();
-    autosaveMap();
+    // Nobody may be there to answer a message now.
+    autosaveMap(AutosaveReport::StandardErrorOnly);
     KillTimer(editor.mainWindow, kAutosaveTimerId);
     freeDrawContext(editor.viewDrawContext);
     editor.viewDrawContext = nullptr;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -212,29 +214,137 @@ TEST_F(AutosaveTest, CopiesAnotherEditorLeftAreNeverRemovedOrWrittenOver) {
     EXPECT_NE(readFile((copies() / smallCopy(22)).string()).find("\"step 12\""), std::string::npos);
 }
 
-TEST_F(AutosaveTest, AFolderThatCannotBeMadeIsReportedOnceAndTriedAgain) {
-    openSmallMap();
-    // A plain file where the state folder should be: no folder can be made under it, whoever runs the test.
+// The copies a folder holds, by name.
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(AutosaveTest, AFailingFolderIsSaidOnceInTheWindowAndTheCopyGoesToASecondPlace) {
     const std::string blocker = writeFile("blocker", "");
-    setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    const std::filesystem::path tempCopies = tempHome / ("zandrel-" + std::to_string(getuid())) / "autosave";
+    const struct {
+        const char* what;
+        std::string stateHome;
+        std::optional<std::string> runtime;  // XDG_RUNTIME_DIR; nullopt: unset
+        std::filesystem::path secondFolder;
+        std::string reason;  // in the message
+    } cases[] = {
+        {"a state path that is a file", blocker, runtimeHome.string(), runtimeHome / "zandrel" / "autosave", blocker},
+        // /sys takes no new folder from anyone, root included: a folder the editor cannot write in.
+        {"a state folder that cannot be written, without a runtime folder", "/sys", std::nullopt, tempCopies,
+         "/sys/zandrel"},
+        {"a state path and a runtime path that are files", blocker, blocker, tempCopies, blocker},
+    };
+    openSmallMap();
+    int step = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("XDG_STATE_HOME", c.stateHome.c_str(), 1);
+        if (c.runtime)
+            setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        const std::set<std::string> before = namesIn(c.secondFolder);
+        platform.messageBoxesShown.clear();
+
+        change(++step);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(interval());
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+        const auto& box = platform.messageBoxesShown[0];
+        EXPECT_EQ(box.owner, editor.mainWindow);
+        EXPECT_EQ(box.caption, "Zandrel");
+        std::set<std::string> written = namesIn(c.secondFolder);
+        for (const std::string& name : before) written.erase(name);
+        ASSERT_EQ(written.size(), 1u);
+        const std::filesystem::path copy = c.secondFolder / *written.begin();
+        EXPECT_EQ(readFile(copy.string()), formatMapText(editor.document));
+        EXPECT_EQ(copy.filename().string().rfind(smallName() + ".", 0), 0u) << copy;
+        EXPECT_NE(box.text.find("small.map"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("It was written to " + copy.string() + " instead."), std::string::npos) << box.text;
+        EXPECT_NE(said.find("autosave failed"), std::string::npos) << said;
+        EXPECT_NE(said.find(copy.string()), std::string::npos) << said;
+        EXPECT_TRUE(copyNames().empty());
+
+        // The next minute's copy goes there too, without another message.
+        change(++step);
+        ASSERT_TRUE(interval());
+        EXPECT_EQ(platform.messageBoxesShown.size(), 1u) << "said once, not each minute";
+        EXPECT_EQ(namesIn(c.secondFolder).size(), before.size() + 2);
+
+        // Exit still asks about the changes the map's own file does not hold.
+        platform.messageBoxAnswers = {IDCANCEL};
+        command(IDM_EXIT);
+        ASSERT_EQ(platform.messageBoxesShown.size(), 2u);
+        EXPECT_EQ(platform.messageBoxesShown[1].text, "Save changes to small.map?");
+        EXPECT_FALSE(platform.window(editor.mainWindow)->destroyed);
+
+        // Once the usual folder works, the next change is copied there, and a later failure is said again.
+        setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeHome.c_str(), 1);
+        change(++step);
+        ASSERT_TRUE(interval());
+        EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+        EXPECT_EQ(copyNames().size(), 1u);
+        std::filesystem::remove_all(copies());
+    }
+}
+
+TEST_F(AutosaveTest, ACopyNoPlaceTakesIsSaidAndTriedAgainAndExitAsks) {
+    openSmallMap();
+    // A full disk everywhere: no file of this process may grow past 16 bytes, which every place refuses.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     change(1);
-    const std::string changed = formatMapText(editor.document);
-
-    testing::internal::CaptureStderr();
     ASSERT_TRUE(interval());
     ASSERT_TRUE(interval());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("autosave failed"), std::string::npos) << said;
-    EXPECT_NE(said.find(blocker), std::string::npos) << said;
-    EXPECT_EQ(said.find("autosave failed"), said.rfind("autosave failed")) << "reported more than once: " << said;
-    EXPECT_EQ(formatMapText(editor.document), changed);
-    EXPECT_EQ(editor.currentFileName, (folder / "small.map").string());
-    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    platform.messageBoxAnswers = {IDCANCEL};
+    command(IDM_EXIT);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 
-    // Once the folder can be made, the next interval writes the copy.
-    setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+    ASSERT_EQ(platform.messageBoxesShown.size(), 2u) << "the failure once, then the save question";
+    const std::string& text = platform.messageBoxesShown[0].text;
+    EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nor in " + (runtimeHome / "zandrel" / "autosave").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("Nor in " + (tempHome / ("zandrel-" + std::to_string(getuid())) / "autosave").string()),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("in no copy"), std::string::npos) << text;
+    EXPECT_EQ(platform.messageBoxesShown[1].text, "Save changes to small.map?");
+    EXPECT_FALSE(platform.window(editor.mainWindow)->destroyed);
+    EXPECT_TRUE(copyNames().empty());
+
+    // The changes are still unfiled, so the next minute writes them, in the usual folder.
     ASSERT_TRUE(interval());
     EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
+    EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+}
+
+TEST_F(AutosaveTest, AtTheEndOfTheSessionAFailingFolderSendsTheCopyToTheSecondPlaceAndAsksNothing) {
+    openSmallMap();
+    const std::string blocker = writeFile("blocker", "");
+    setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    change(3);
+    const std::string changed = formatMapText(editor.document);
+    testing::internal::CaptureStderr();
+    platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(platform.window(editor.mainWindow)->destroyed);
+    EXPECT_TRUE(platform.messageBoxesShown.empty());
+    const std::filesystem::path second = runtimeHome / "zandrel" / "autosave";
+    EXPECT_EQ(namesIn(second), (std::set<std::string>{smallCopy(1)}));
+    EXPECT_EQ(readFile((second / smallCopy(1)).string()), changed);
+    EXPECT_NE(said.find((second / smallCopy(1)).string()), std::string::npos) << said;
 }
 
 TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {

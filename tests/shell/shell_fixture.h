@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "config/configuration.h"
@@ -51,6 +54,16 @@ protected:
         setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
         // The mapper's own settings (texture folders, game folder) are the test's, never the user's.
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        // The second places a copy goes to when the state folder fails are the test's too.
+        for (size_t i = 0; i < std::size(kPlaceVariables); ++i) savedPlaces_[i] = savedVariable(kPlaceVariables[i]);
+        // Beside the working folder, so that a test sees in its folder only what the editor wrote there.
+        places_ = folder.string() + "_places";
+        std::filesystem::remove_all(places_);
+        runtimeHome = places_ / "run";
+        tempHome = places_ / "tmp";
+        std::filesystem::create_directories(tempHome);
+        setenv("XDG_RUNTIME_DIR", runtimeHome.c_str(), 1);
+        setenv("TMPDIR", tempHome.c_str(), 1);
         resetEditorState();
         resetConfiguration();
         installPlatform(&platform);
@@ -64,8 +77,15 @@ protected:
         installPlatform(nullptr);
         unsetenv("XDG_STATE_HOME");
         unsetenv("XDG_CONFIG_HOME");
+        for (size_t i = 0; i < std::size(kPlaceVariables); ++i) {
+            if (savedPlaces_[i])
+                setenv(kPlaceVariables[i], savedPlaces_[i]->c_str(), 1);
+            else
+                unsetenv(kPlaceVariables[i]);
+        }
         std::filesystem::current_path(previousFolder_);
         std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(places_);
         resetConfiguration();
     }
 
@@ -98,8 +118,17 @@ protected:
     RecordingDevice infoBarDevice;
     std::filesystem::path folder;
     std::filesystem::path stateHome;
+    std::filesystem::path runtimeHome;  // XDG_RUNTIME_DIR
+    std::filesystem::path tempHome;     // TMPDIR
 
 private:
+    static constexpr const char* kPlaceVariables[] = {"XDG_RUNTIME_DIR", "TMPDIR"};
+    static std::optional<std::string> savedVariable(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    std::optional<std::string> savedPlaces_[2];
+    std::filesystem::path places_;
     std::filesystem::path previousFolder_;
     static inline int counter_ = 0;
 };

@@ -5,6 +5,7 @@
 // the Qt one that runs the editor, and a scripted one that tests drive message by message.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,12 @@ constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
-// Sent to each top-level window when the process is asked to end (a termination signal).
+// Sent to each top-level window when the process is asked to end (a termination signal). Outside a modal
+// loop it is posted; inside one (a dialog, a message box, a file dialog) it is sent at once with lParam
+// ENDSESSION_CRITICAL, and then the handler must end the process itself (ExitProcess) rather than return
+// into the code that opened the dialog.
 constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr LPARAM ENDSESSION_CRITICAL = 0x40000000;
 constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -265,9 +270,13 @@ public:
     virtual BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void PostQuitMessage(int32_t exitCode) = 0;
     // Posts WM_TIMER (wParam the id) to the window every `elapse` milliseconds until the timer is killed or the
-    // window destroyed; setting an id again restarts it. Returns the id, or 0 when the window is unknown.
+    // window destroyed; setting an id again restarts it. While a modal loop runs (a dialog, a message box, a
+    // file dialog) the message is sent at once instead, as every such loop delivers it. Returns the id, or 0
+    // when the window is unknown.
     virtual uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) = 0;
     virtual BOOL KillTimer(HWND window, uintptr_t id) = 0;
+    // Ends the process at once with the exit code, from wherever it is called; nothing is released.
+    [[noreturn]] virtual void ExitProcess(int32_t exitCode) = 0;
     // What a window does with a message its procedure passes on; the same on every platform.
     LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -354,6 +363,11 @@ inline BOOL PostMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 inline void PostQuitMessage(int32_t exitCode) { currentPlatform().PostQuitMessage(exitCode); }
 inline uintptr_t SetTimer(HWND w, uintptr_t id, UINT elapse) { return currentPlatform().SetTimer(w, id, elapse); }
 inline BOOL KillTimer(HWND w, uintptr_t id) { return currentPlatform().KillTimer(w, id); }
+[[noreturn]] inline void ExitProcess(int32_t exitCode) {
+    currentPlatform().ExitProcess(exitCode);
+    // A virtual call does not carry the promise to the compiler; a platform that broke it ends here.
+    std::abort();
+}
 inline LRESULT DefWindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return currentPlatform().DefWindowProc(w, message, wParam, lParam);
 }

@@ -218,6 +218,19 @@ uintptr_t ScriptedPlatform::SetTimer(HWND handle, uintptr_t id, UINT elapse) {
 
 BOOL ScriptedPlatform::KillTimer(HWND handle, uintptr_t id) { return timers.erase({handle, id}) != 0 ? TRUE : FALSE; }
 
+void ScriptedPlatform::ExitProcess(int32_t code) {
+    exitCode = code;
+    throw ProcessExit{code};
+}
+
+void ScriptedPlatform::runModalTurn() {
+    if (!takeTerminationRequest()) return;
+    std::vector<HWND> topLevel;
+    for (const auto& [handle, w] : windows_)
+        if (!w.destroyed && w.parent == 0 && w.procedure != nullptr) topLevel.push_back(handle);
+    for (HWND handle : topLevel) SendMessage(handle, WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL);
+}
+
 bool ScriptedPlatform::fireTimer(HWND handle, uintptr_t id) {
     if (timers.count({handle, id}) == 0 || find(handle) == nullptr) return false;
     SendMessage(handle, WM_TIMER, id, 0);
@@ -327,6 +340,7 @@ int16_t ScriptedPlatform::GetKeyState(int32_t virtualKey) {
 int32_t ScriptedPlatform::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     messageBoxesShown.push_back({owner, text, caption, type});
     if (onMessageBox) onMessageBox(messageBoxesShown.back());
+    runModalTurn();
     if (messageBoxAnswers.empty()) return IDOK;
     const int32_t answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
@@ -351,11 +365,15 @@ BOOL answerFileDialog(std::deque<std::optional<std::string>>& answers, OPENFILEN
 
 BOOL ScriptedPlatform::GetOpenFileName(OPENFILENAME& record) {
     openFileRequests.push_back(record);
+    if (onFileDialog) onFileDialog(record);
+    runModalTurn();
     return answerFileDialog(openFileAnswers, record);
 }
 
 BOOL ScriptedPlatform::GetSaveFileName(OPENFILENAME& record) {
     saveFileRequests.push_back(record);
+    if (onFileDialog) onFileDialog(record);
+    runModalTurn();
     return answerFileDialog(saveFileAnswers, record);
 }
 
@@ -409,6 +427,7 @@ int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, 
         dialogScript = nullptr;
         script(*this, handle);
     }
+    runModalTurn();
     // The modal loop: each answer types its texts and presses its button, until the procedure ends the
     // dialog. An empty queue presses Cancel, and a procedure that will not end even then is closed with 0.
     while (!dialogs_[handle].ended) {
@@ -427,6 +446,7 @@ int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, 
             }
         }
         procedure(handle, WM_COMMAND, static_cast<WPARAM>(answer.button), 0);
+        runModalTurn();
     }
     for (const DialogControlState& control : dialogs_[handle].controls) shown.finalTexts[control.id] = control.text;
     shown.result = dialogs_[handle].result;

@@ -90,6 +90,8 @@ public:
     // Answers of the file dialogs in order: a path chooses it, nullopt cancels; an empty queue cancels.
     std::deque<std::optional<std::string>> openFileAnswers;
     std::deque<std::optional<std::string>> saveFileAnswers;
+    // Called as each file dialog shows, before it is answered.
+    std::function<void(const OPENFILENAME&)> onFileDialog;
 
     // --- Dialogs, answered from a queue.
     // One answer: the texts typed into controls (each replaces the control's whole text, without EN_CHANGE),
@@ -162,7 +164,15 @@ public:
     // Delivers WM_PAINT to every visible window that has something to repaint, as an idle message loop does.
     void deliverPaints();
     // Sends WM_TIMER for the timer as if its interval had passed; false (and nothing sent) when it is not set.
+    // A test may call it from a hook of a dialog or box (onMessageBox, dialogScript, onFileDialog), where the
+    // dialog's own loop would deliver it.
     bool fireTimer(HWND window, uintptr_t id);
+
+    // What ExitProcess throws, so that a test sees the process end where it would, with nothing after it run.
+    struct ProcessExit {
+        int32_t exitCode = 0;
+    };
+    std::optional<int32_t> exitCode;  // set by ExitProcess
 
     // --- What the test reads back.
     std::vector<Invalidation> invalidations;
@@ -205,6 +215,7 @@ public:
     void PostQuitMessage(int32_t exitCode) override;
     uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
     BOOL KillTimer(HWND window, uintptr_t id) override;
+    [[noreturn]] void ExitProcess(int32_t exitCode) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
     void UpdateWindow(HWND window) override;
     HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;
@@ -261,6 +272,8 @@ private:
 
     Window* find(HWND handle);
     void sendSize(Window& window, WPARAM kind);
+    // One turn of a modal loop: a termination signal that arrived is sent to every top-level window at once.
+    void runModalTurn();
 
     std::map<std::string, WNDCLASS> classes_;
     std::map<HWND, Window> windows_;

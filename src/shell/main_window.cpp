@@ -71,6 +71,15 @@ void endEditor() {
     PostQuitMessage(0);
 }
 
+// The way out when the process must end while a dialog, a message box or a file dialog is open: the code that
+// opened it must never run on, so nothing is released; the running compile is stopped and the last copy
+// written, and the process ends as a signal ends it.
+[[noreturn]] void endEditorInsideModalLoop() {
+    stopBuildOnClose();
+    autosaveMap(AutosaveReport::StandardErrorOnly);
+    ExitProcess(0);
+}
+
 void onPaint() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(editor.mainWindow, paint);
@@ -256,6 +265,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENDSESSION:
             // The process is asked to end, and nobody may be there to answer: it asks nothing and leaves the
             // way the close box does, keeping a last copy.
+            if ((lParam & ENDSESSION_CRITICAL) != 0) endEditorInsideModalLoop();
             endEditor();
             return 0;
         case WM_MOUSEMOVE:

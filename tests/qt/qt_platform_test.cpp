@@ -27,6 +27,7 @@
 #include "config/configuration.h"
 #include "platform/qt/qimage_device.h"
 #include "platform/qt/qt_window.h"
+#include "resources/dialog_resource.h"
 #include "platform/termination_signal.h"
 #include "shell/startup.h"
 #include "state/editor_state.h"
@@ -65,6 +66,13 @@ LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A dialog procedure that only closes on Cancel.
+BOOL quietDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && wParam == IDCANCEL) EndDialog(dialog, 0);
+    return message == WM_COMMAND ? TRUE : FALSE;
 }
 
 std::vector<MSG> messagesOf(UINT message) {
@@ -471,6 +479,60 @@ private slots:
         QVERIFY(platform->GetMessage(msg, 0, 0, 0));
         QCOMPARE(msg.message, WM_ENDSESSION);
         QCOMPARE(msg.hwnd, window);
+    }
+
+    // A dialog, a message box or a file dialog left open runs its own loop: the timers and a termination signal
+    // reach the window procedure from there at once, the signal marked as coming inside a modal loop.
+    void timersAndASignalAreSentInsideEveryModalLoop() {
+        catchTerminationSignals();
+        platform = std::make_unique<QtPlatform>();
+        installPlatform(platform.get());
+        createRecordingWindow();
+        const struct {
+            const char* what;
+            std::function<void()> open;
+        } cases[] = {
+            {"a message box", [this] { platform->MessageBox(window, "Open", "Zandrel", MB_OK); }},
+            {"a dialog", [this] { platform->DialogBox(0, kGenericEditDialog, window, quietDialogProc); }},
+            {"a file dialog",
+             [this] {
+                 OPENFILENAME record;
+                 record.hwndOwner = window;
+                 platform->GetOpenFileName(record);
+             }},
+        };
+        for (const auto& c : cases) {
+            received.clear();
+            QCOMPARE(platform->SetTimer(window, 7, 10), uintptr_t{7});
+            bool timerWhileOpen = false;
+            bool endWhileOpen = false;
+            // Runs inside the modal loop; it always closes the dialog, so that a failure cannot hang the test.
+            QTimer::singleShot(0, [&] {
+                const auto waitFor = [](UINT message) {
+                    for (int i = 0; i < 200 && messagesOf(message).empty(); ++i) QTest::qWait(10);
+                    return !messagesOf(message).empty();
+                };
+                timerWhileOpen = waitFor(WM_TIMER) && messagesOf(WM_TIMER).front().wParam == 7;
+                std::raise(SIGTERM);
+                if (waitFor(WM_ENDSESSION)) {
+                    const MSG end = messagesOf(WM_ENDSESSION).front();
+                    endWhileOpen = end.hwnd == window && (end.lParam & ENDSESSION_CRITICAL) != 0;
+                }
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(0);
+            });
+            c.open();
+            platform->KillTimer(window, 7);
+            QVERIFY2(timerWhileOpen, c.what);
+            QVERIFY2(endWhileOpen, c.what);
+        }
+        // Outside a modal loop the timer is posted again, for the main loop.
+        received.clear();
+        QCOMPARE(platform->SetTimer(window, 8, 10), uintptr_t{8});
+        QTest::qWait(50);
+        QVERIFY(messagesOf(WM_TIMER).empty());
+        MSG msg;
+        QVERIFY(platform->GetMessage(msg, 0, 0, 0));
+        QCOMPARE(msg.message, WM_TIMER);
     }
 
     // The editor on Qt: open a map through the real file dialog, paint it, then leave through the menu.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "editing/structural_edits.h"
 #include "platform/termination_signal.h"
 #include "resources/menu_resource.h"
 #include "shell/main_window.h"
@@ -357,6 +359,86 @@ TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {
     EXPECT_TRUE(platform.messageBoxesShown.empty()) << "the end of the process asks nothing";
     EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
     EXPECT_NE(readFile((copies() / smallCopy(1)).string()).find("\"message\" \"step 7\""), std::string::npos);
+}
+
+// What is open when the timer or a termination signal comes: each kind of modal loop the editor runs.
+enum class Modal { Box, Dialog, FileDialog };
+
+TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
+    catchTerminationSignals();
+    const struct {
+        const char* what;
+        Modal modal;
+        std::function<void()> open;
+    } cases[] = {
+        {"the About box", Modal::Box, [this] { command(IDM_ABOUT); }},
+        {"the Delete question", Modal::Box,
+         [this] {
+             selectOnly(editor.document, KindBrush, 0, 0, 0);
+             key(VK_DELETE);
+         }},
+        {"the Gridsnap prompt", Modal::Dialog, [this] { key('G'); }},
+        {"the Camera Position prompt", Modal::Dialog, [this] { key('C'); }},
+        {"the Save As dialog", Modal::FileDialog, [this] { command(IDM_SAVEAS); }},
+        {"the Load Point File dialog", Modal::FileDialog, [this] { command(IDM_LOAD_POINT_FILE); }},
+    };
+    const std::string path = writeFile("small.map", kSmallMap);
+    for (const auto& c : cases) {
+        for (const bool signal : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (signal ? ", a signal" : ", the timer"));
+            if (editor.mainWindow != 0 && !platform.window(editor.mainWindow)->destroyed)
+                platform.SendMessage(editor.mainWindow, WM_ENDSESSION, TRUE, 0);
+            resetEditorState();
+            std::filesystem::remove_all(copies());
+            platform.messageBoxesShown.clear();
+            start();
+            openMapFile(path);
+            change(1);
+            const std::string changed = formatMapText(editor.document);
+
+            // What the dialog's own loop meets while it is open: a timer interval, or SIGTERM.
+            bool hookRan = false;
+            std::optional<std::set<std::string>> copiesWhileOpen;
+            const auto whileOpen = [&] {
+                hookRan = true;
+                if (signal) {
+                    std::raise(SIGTERM);
+                    return;
+                }
+                EXPECT_TRUE(interval());
+                copiesWhileOpen = copyNames();
+            };
+            switch (c.modal) {
+                case Modal::Box: platform.onMessageBox = [&](const auto&) { whileOpen(); }; break;
+                case Modal::Dialog: platform.dialogScript = [&](ScriptedPlatform&, HWND) { whileOpen(); }; break;
+                case Modal::FileDialog: platform.onFileDialog = [&](const OPENFILENAME&) { whileOpen(); }; break;
+            }
+            platform.messageBoxAnswers = {IDNO};
+            std::optional<int32_t> exitCode;
+            try {
+                c.open();
+            } catch (const ScriptedPlatform::ProcessExit& exit) {
+                exitCode = exit.exitCode;
+            }
+            platform.onMessageBox = nullptr;
+            platform.dialogScript = nullptr;
+            platform.onFileDialog = nullptr;
+            ASSERT_TRUE(hookRan) << "no such dialog opened";
+
+            if (signal) {
+                // The process ended inside the dialog, with the copy written and nothing more asked.
+                EXPECT_EQ(exitCode, 0) << "the dialog's code ran on after the signal";
+                EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
+                EXPECT_EQ(readFile((copies() / smallCopy(1)).string()), changed);
+                EXPECT_EQ(platform.messageBoxesShown.size(), c.modal == Modal::Box ? 1u : 0u);
+            } else {
+                EXPECT_EQ(copiesWhileOpen, (std::set<std::string>{smallCopy(1)}));
+                EXPECT_EQ(readFile((copies() / smallCopy(1)).string()), changed);
+                EXPECT_EQ(exitCode, std::nullopt);
+                EXPECT_FALSE(platform.window(editor.mainWindow)->destroyed);
+            }
+        }
+    }
 }
 
 TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {

@@ -25,7 +25,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -114,16 +117,41 @@ struct QtPlatform::DialogRecord {
 };
 
 QtPlatform::QtPlatform() {
-    // A termination signal becomes WM_ENDSESSION, posted so that it is handled by the main message loop and
-    // never inside a dialog's loop.
+    // A termination signal becomes WM_ENDSESSION: posted to the main message loop, or sent at once while a
+    // modal loop runs, which would otherwise hold it for as long as the dialog stays open.
     if (terminationSignalFd() >= 0) {
         terminationNotifier_ = std::make_unique<QSocketNotifier>(terminationSignalFd(), QSocketNotifier::Read);
         QObject::connect(terminationNotifier_.get(), &QSocketNotifier::activated, [this] {
             if (!takeTerminationRequest()) return;
+            if (modalDepth_ > 0) {
+                sendEndSession();
+                return;
+            }
             for (const auto& [handle, record] : windows_)
                 if (record->parent == 0 && record->widget) PostMessage(handle, WM_ENDSESSION, TRUE, 0);
         });
     }
+}
+
+void QtPlatform::sendEndSession() {
+    std::vector<HWND> topLevel;
+    for (const auto& [handle, record] : windows_)
+        if (record->parent == 0 && record->widget) topLevel.push_back(handle);
+    for (HWND handle : topLevel) SendMessage(handle, WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL);
+}
+
+QtPlatform::ModalLoop::ModalLoop(QtPlatform& platform) : platform_(platform) {
+    ++platform_.modalDepth_;
+    // An end of the session posted just before this loop began would wait in the queue until it ends.
+    if (std::erase_if(platform_.posted_, [](const MSG& msg) { return msg.message == WM_ENDSESSION; }) > 0)
+        platform_.sendEndSession();
+}
+
+QtPlatform::ModalLoop::~ModalLoop() { --platform_.modalDepth_; }
+
+void QtPlatform::ExitProcess(int32_t exitCode) {
+    std::fflush(nullptr);
+    ::_exit(exitCode);
 }
 
 QtPlatform::~QtPlatform() {
@@ -384,8 +412,18 @@ uintptr_t QtPlatform::SetTimer(HWND window, uintptr_t id, UINT elapse) {
     if (find(window) == nullptr) return 0;
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(static_cast<int>(elapse));
-    // Posted, as a timer message is, so it waits for the main loop rather than running inside a dialog.
-    QObject::connect(timer.get(), &QTimer::timeout, [this, window, id] { PostMessage(window, WM_TIMER, id, 0); });
+    // Posted to the main loop, as a timer message is; a modal loop delivers it at once, so that a dialog left
+    // open stops no timer.
+    QTimer* const raw = timer.get();
+    QObject::connect(raw, &QTimer::timeout, [this, raw, window, id] {
+        if (modalDepth_ == 0) {
+            PostMessage(window, WM_TIMER, id, 0);
+            return;
+        }
+        // Sent from an event of its own: the handler may kill this very timer, which must not be deleted
+        // inside its own signal. A timer killed before then sends nothing.
+        QMetaObject::invokeMethod(raw, [this, window, id] { SendMessage(window, WM_TIMER, id, 0); }, Qt::QueuedConnection);
+    });
     timer->start();
     timers_[{window, id}] = std::move(timer);
     return id;
@@ -550,6 +588,7 @@ int32_t QtPlatform::MessageBox(HWND owner, const std::string& text, const std::s
     }
     // A modal box takes the mouse, as it does on the system it was designed for.
     if (capture_ != 0) ReleaseCapture();
+    const ModalLoop loop(*this);
     const int answer = box.exec();
     switch (answer) {
         case QMessageBox::Yes: return IDYES;
@@ -598,6 +637,7 @@ bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
     dialog.setDefaultSuffix(fromText(record.lpstrDefExt));
     if (!record.file.empty()) dialog.selectFile(fromText(record.file));
     if (capture_ != 0) ReleaseCapture();
+    const ModalLoop loop(*this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     record.file = toText(dialog.selectedFiles().front());
     return true;
@@ -752,7 +792,10 @@ int32_t QtPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND o
     if (procedure(handle, WM_INITDIALOG, 0, 0) != FALSE && firstTabStop != nullptr)
         firstTabStop->setFocus(Qt::OtherFocusReason);
     int32_t result = open->result;
-    if (!open->ended) result = dialog->exec();
+    if (!open->ended) {
+        const ModalLoop loop(*this);
+        result = dialog->exec();
+    }
     openDialog_ = previousDialog;
     dialogs_.erase(handle);
     delete dialog;

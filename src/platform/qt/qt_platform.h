@@ -51,6 +51,7 @@ public:
     void PostQuitMessage(int32_t exitCode) override;
     uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
     BOOL KillTimer(HWND window, uintptr_t id) override;
+    [[noreturn]] void ExitProcess(int32_t exitCode) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
     void UpdateWindow(HWND window) override;
     HDC BeginPaint(HWND window, PAINTSTRUCT& paint) override;
@@ -110,6 +111,21 @@ public:
     void announceSize(HWND window);
 
 private:
+    // Held while a dialog, message box or file dialog runs its own event loop.
+    class ModalLoop {
+    public:
+        explicit ModalLoop(QtPlatform& platform);
+        ~ModalLoop();
+        ModalLoop(const ModalLoop&) = delete;
+        ModalLoop& operator=(const ModalLoop&) = delete;
+
+    private:
+        QtPlatform& platform_;
+    };
+    // WM_ENDSESSION with ENDSESSION_CRITICAL to every top-level window, from inside a modal loop.
+    void sendEndSession();
+    int32_t modalDepth_ = 0;
+
     struct WindowRecord;
     WindowRecord* find(HWND window) const;
     bool fileDialog(OPENFILENAME& record, bool save);

@@ -147,11 +147,13 @@ CopyResult writeCopy(const CopyPlace& place, const std::string& name) {
     return copy;
 }
 
-// Said once for each spell of failures of the usual folder, in the window unless the editor is ending.
-void reportFailure(const std::string& text, AutosaveReport report) {
-    if (editor.autosaveFailureReported) return;
+// Said once for each spell of failures of the usual folder, in the window unless the editor is ending; said
+// once more should the second place fail too later in the spell, as the mapper then has no copy at all.
+void reportFailure(const std::string& text, bool inNoCopy, AutosaveReport report) {
+    if (editor.autosaveFailureReported && (!inNoCopy || editor.autosaveNoCopyReported)) return;
     // Set first: a timer may run another copy while the message is on the screen.
     editor.autosaveFailureReported = true;
+    if (inNoCopy) editor.autosaveNoCopyReported = true;
     std::cerr << "zandrel: autosave failed: " << text << std::endl;
     if (report == AutosaveReport::Window)
         MessageBox(editor.mainWindow, text, "Zandrel", MB_OK | MB_ICONEXCLAMATION);
@@ -243,6 +245,7 @@ void autosaveMap(AutosaveReport report) {
         if (usual.ok) {
             editor.filedMapText = std::move(formatted);
             editor.autosaveFailureReported = false;
+            editor.autosaveNoCopyReported = false;
             return;
         }
         failure = usual.error;
@@ -256,13 +259,13 @@ void autosaveMap(AutosaveReport report) {
         const CopyResult second = writeCopy(place, name);
         if (second.ok) {
             editor.filedMapText = std::move(formatted);
-            reportFailure(text + "\nIt was written to " + second.path + " instead.", report);
+            reportFailure(text + "\nIt was written to " + second.path + " instead.", false, report);
             return;
         }
         text += "\nNor in " + place.folder() + ": " + second.error + ".";
     }
     // Left unfiled, so the next minute tries again.
-    reportFailure(text + "\nYour changes are in no copy: save the map to keep them.", report);
+    reportFailure(text + "\nYour changes are in no copy: save the map to keep them.", true, report);
 }
 
 }  // namespace zd

@@ -57,9 +57,10 @@ void onSize(LPARAM lParam) {
 
 // The way out, once nothing stops it: unsaved changes are kept as a copy, then everything is released.
 void endEditor() {
-    stopBuildOnClose();
-    // Nobody may be there to answer a message now.
+    // The copy first: stopping a compile step that ignores SIGTERM takes two seconds. Nobody may be there to
+    // answer a message now.
     autosaveMap(AutosaveReport::StandardErrorOnly);
+    stopBuildOnClose();
     KillTimer(editor.mainWindow, kAutosaveTimerId);
     freeDrawContext(editor.viewDrawContext);
     editor.viewDrawContext = nullptr;
@@ -72,11 +73,11 @@ void endEditor() {
 }
 
 // The way out when the process must end while a dialog, a message box or a file dialog is open: the code that
-// opened it must never run on, so nothing is released; the running compile is stopped and the last copy
-// written, and the process ends as a signal ends it.
+// opened it must never run on, so nothing is released; the last copy is written, the running compile
+// stopped, and the process ends as a signal ends it.
 [[noreturn]] void endEditorInsideModalLoop() {
-    stopBuildOnClose();
     autosaveMap(AutosaveReport::StandardErrorOnly);
+    stopBuildOnClose();
     ExitProcess(0);
 }
 

@@ -67,7 +67,9 @@ struct EditorState {
     std::string savedMapText;
     // The name the autosave copies of the current map take while it has no file; each new map gets its own.
     std::string untitledName;
+    // Whether the current spell of autosave failures was reported, and whether a copy that no place took was.
     bool autosaveFailureReported = false;
+    bool autosaveNoCopyReported = false;
     // The numbers N of the copies this editor wrote, by folder and NAME, oldest first: the only ones its
     // rotation removes.
     std::map<std::string, std::vector<uint64_t>> autosaveCopiesWritten;

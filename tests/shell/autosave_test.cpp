@@ -299,14 +299,24 @@ TEST_F(AutosaveTest, AFailingFolderIsSaidOnceInTheWindowAndTheCopyGoesToASecondP
 
 TEST_F(AutosaveTest, ACopyNoPlaceTakesIsSaidAndTriedAgainAndExitAsks) {
     openSmallMap();
-    // A full disk everywhere: no file of this process may grow past 16 bytes, which every place refuses.
+    // First only the usual folder fails, and the copy goes to the runtime folder.
+    const std::string blocker = writeFile("blocker", "");
+    setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    change(1);
+    ASSERT_TRUE(interval());
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    EXPECT_NE(platform.messageBoxesShown[0].text.find("It was written to"), std::string::npos);
+
+    // Then a full disk everywhere: no file of this process may grow past 16 bytes, which every place refuses.
+    // That is said once more, as there is now no copy at all, and then not again.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = saved;
     tiny.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    change(1);
+    setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
+    change(2);
     ASSERT_TRUE(interval());
     ASSERT_TRUE(interval());
     platform.messageBoxAnswers = {IDCANCEL};
@@ -314,22 +324,23 @@ TEST_F(AutosaveTest, ACopyNoPlaceTakesIsSaidAndTriedAgainAndExitAsks) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    ASSERT_EQ(platform.messageBoxesShown.size(), 2u) << "the failure once, then the save question";
-    const std::string& text = platform.messageBoxesShown[0].text;
+    ASSERT_EQ(platform.messageBoxesShown.size(), 3u) << "the failure once more, then the save question";
+    const std::string& text = platform.messageBoxesShown[1].text;
     EXPECT_NE(text.find("could not be written"), std::string::npos) << text;
     EXPECT_NE(text.find("Nor in " + (runtimeHome / "zandrel" / "autosave").string()), std::string::npos) << text;
     EXPECT_NE(text.find("Nor in " + (tempHome / ("zandrel-" + std::to_string(getuid())) / "autosave").string()),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("in no copy"), std::string::npos) << text;
-    EXPECT_EQ(platform.messageBoxesShown[1].text, "Save changes to small.map?");
+    EXPECT_EQ(platform.messageBoxesShown[2].text, "Save changes to small.map?");
     EXPECT_FALSE(platform.window(editor.mainWindow)->destroyed);
     EXPECT_TRUE(copyNames().empty());
 
     // The changes are still unfiled, so the next minute writes them, in the usual folder.
     ASSERT_TRUE(interval());
     EXPECT_EQ(copyNames(), (std::set<std::string>{smallCopy(1)}));
-    EXPECT_EQ(platform.messageBoxesShown.size(), 2u);
+    EXPECT_NE(readFile((copies() / smallCopy(1)).string()).find("\"step 2\""), std::string::npos);
+    EXPECT_EQ(platform.messageBoxesShown.size(), 3u);
 }
 
 TEST_F(AutosaveTest, AtTheEndOfTheSessionAFailingFolderSendsTheCopyToTheSecondPlaceAndAsksNothing) {

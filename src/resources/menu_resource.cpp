@@ -12,7 +12,7 @@ const std::vector<MenuResource>& menuResources() {
               {
                   {"&New", IDM_NEW, false},
                   {"&Open...", IDM_OPEN, false},
-                  {"&Save", IDM_SAVE, false},
+                  {"&Save\tCtrl+S", IDM_SAVE, false},
                   {"Save &As...", IDM_SAVEAS, false},
                   {"", 0, true},
                   {"E&xit", IDM_EXIT, false},

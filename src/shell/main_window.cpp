@@ -14,6 +14,7 @@
 #include "shell/map_file_guard.h"
 #include "shell/mouse.h"
 #include "shell/view_keys.h"
+#include "shell/window_title.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
 #include "state/undo_commands.h"
@@ -25,7 +26,6 @@ namespace zd {
 namespace {
 
 constexpr const char* kMessageCaption = "Zandrel";
-constexpr const char* kUntitledMapTitle = "untitled";
 constexpr const char* kAboutText = "Zandrel Beta 0.85\nAn interactive level editor for Quake maps.";
 
 void onCreate(HWND window) {
@@ -41,6 +41,8 @@ void onCreate(HWND window) {
     // mainWindow is set only once CreateWindow returns, so the record takes the handler's window.
     editor.fileDialogRecord.hwndOwner = window;
     SetTimer(window, kAutosaveTimerId, kAutosaveInterval);
+    SetWindowText(window, windowTitleText(editor.currentFileName, false));
+    setMapChangeListener(refreshWindowTitle);
 }
 
 void onSize(LPARAM lParam) {
@@ -106,6 +108,7 @@ bool saveTo(const std::string& path) {
     }
     noteMapFiled();
     noteMapFileWritten(path);
+    refreshWindowTitle();
     return true;
 }
 
@@ -125,11 +128,7 @@ bool commandSave() {
 }
 
 // The map as the save question names it: its file name, without the folder, as the mapper knows it.
-std::string mapTitle() {
-    if (editor.currentFileName.empty()) return kUntitledMapTitle;
-    const std::string name = std::filesystem::path(editor.currentFileName).filename().string();
-    return name.empty() ? editor.currentFileName : name;
-}
+std::string mapTitle() { return mapDisplayName(editor.currentFileName); }
 
 // Asked before a command replaces or closes the map. Changes its own file does not hold are first copied to
 // the autosave folder, so that no answer can lose them, and then the mapper chooses: Yes saves, No goes on,
@@ -161,6 +160,7 @@ void commandNew() {
     repaintView();
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
+    refreshWindowTitle();
 }
 
 void commandOpen() {
@@ -170,6 +170,20 @@ void commandOpen() {
     record.file = editor.currentFileName;
     if (GetOpenFileName(record) == FALSE) return;
     openMapFile(record.file);
+}
+
+// Ctrl+S, as File > Save; S alone stays free. A save while a drag or a placement runs would write the map
+// halfway through it, so it beeps instead.
+bool isSaveKey(WPARAM key) {
+    return key == 'S' && (static_cast<uint16_t>(GetKeyState(VK_CONTROL)) & 0xFFFE) != 0;
+}
+
+LRESULT saveKeyDown() {
+    if (editor.dragActive != 0)
+        MessageBeep(0);
+    else
+        commandSave();
+    return 0;
 }
 
 void onCommand(WPARAM wParam) {
@@ -215,6 +229,7 @@ void openMapFile(const std::string& path) {
     repaintView();
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
+    refreshWindowTitle();
     // Said once the map is on the screen, in one message however much could not be read.
     if (report.count > 0)
         MessageBox(editor.mainWindow, describeReadReport(report, path), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
@@ -257,6 +272,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN:
             if (isUndoKey(wParam)) return undoKeyDown();
+            if (isSaveKey(wParam)) return saveKeyDown();
             if (buildKeyDown(wParam)) return 0;
             return mainWindowKeyDown(window, wParam, lParam);
         case WM_TIMER:

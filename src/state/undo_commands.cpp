@@ -9,6 +9,12 @@ namespace zd {
 
 namespace {
 
+void (*mapChangeListener)() = nullptr;
+
+void noteMapChanged() {
+    if (mapChangeListener != nullptr) mapChangeListener();
+}
+
 bool keyHeld(int32_t virtualKey) { return (static_cast<uint16_t>(GetKeyState(virtualKey)) & 0xFFFE) != 0; }
 
 bool startsCommand(UINT message, WPARAM wParam) {
@@ -30,6 +36,7 @@ void showUndoneState(bool moved) {
         MessageBeep(0);
         return;
     }
+    noteMapChanged();
     // Anything may have moved or gone, the selection included: the whole view is drawn anew.
     repaintView();
     UpdateWindow(editor.mainWindow);
@@ -56,8 +63,10 @@ LRESULT handleAsCommand(WNDPROC handler, HWND window, UINT message, WPARAM wPara
     if (!startsCommand(message, wParam)) return handler(window, message, wParam, lParam);
     beginCommand(editor.history, editor.document);
     const LRESULT result = handler(window, message, wParam, lParam);
-    if (editor.dragActive == 0) endCommand(editor.history, editor.document);
+    if (editor.dragActive == 0 && endCommand(editor.history, editor.document)) noteMapChanged();
     return result;
 }
+
+void setMapChangeListener(void (*listener)()) { mapChangeListener = listener; }
 
 }  // namespace zd

@@ -20,4 +20,8 @@ void commandRedo();
 // on after its handler returns and ends with the left button's release.
 LRESULT handleAsCommand(WNDPROC handler, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Called once a command has recorded a step, or an undo or redo has changed the map (the shell keeps the
+// window's title in step with it); null calls nothing.
+void setMapChangeListener(void (*listener)());
+
 }  // namespace zd

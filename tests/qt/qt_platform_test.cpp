@@ -550,7 +550,7 @@ private slots:
         QVERIFY(startEditor(1, 0, SW_SHOWNORMAL));
         QMainWindow* frame = platform->frame(editor.mainWindow);
         QVERIFY(QTest::qWaitForWindowExposed(frame));
-        QCOMPARE(frame->windowTitle(), QString("Zandrel Beta 0.85"));
+        QCOMPARE(frame->windowTitle(), QString("untitled - Zandrel Beta 0.85"));
 
         // The dialog is answered from inside its own loop; what it offered is checked once it has closed.
         bool dialogSeen = false;

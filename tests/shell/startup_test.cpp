@@ -21,7 +21,8 @@ TEST_F(StartupTest, RegistersBothClassesAndCreatesTheWindowsAsDesigned) {
     const auto* main = platform.window(editor.mainWindow);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->className, "ZDWINAPP");
-    EXPECT_EQ(main->title, "Zandrel Beta 0.85");
+    // The title names the map first: a new one is untitled and has nothing to save.
+    EXPECT_EQ(main->title, "untitled - Zandrel Beta 0.85");
     EXPECT_EQ(main->style, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
     EXPECT_EQ(main->menuName, "ZDMENU");
     EXPECT_EQ(main->parent, 0);

@@ -126,8 +126,8 @@ MAP
 cd "$work"
 "$binary" "$work/far.map" >"$work/editor.log" 2>&1 &
 editor_pid=$!
-window=$(wait_window "$title")
-[[ -n "$window" ]] || { cat "$work/editor.log"; fail "no window titled \"$title\" appeared"; }
+window=$(wait_window "far.map - $title")
+[[ -n "$window" ]] || { cat "$work/editor.log"; fail "no window titled \"far.map - $title\" appeared"; }
 [[ -z "$(window_named Zandrel)" ]] || fail "opening a map from the command line asked something"
 before=$(settled "$window")
 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
@@ -153,7 +153,7 @@ echo "smoke: SIGTERM ended the editor through its close path with code 0"
 editor_pid=$!
 box=$(wait_window Zandrel)
 [[ -n "$box" ]] || { cat "$work/editor.log"; fail "an unreadable map on the command line gave no message"; }
-[[ -n "$(window_named "$title")" ]] || fail "the main window is not up behind the message"
+[[ -n "$(window_named "untitled - $title")" ]] || fail "the main window is not up behind the message"
 timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
 xdotool key Return
 for _ in $(seq 50); do [[ -z "$(window_named Zandrel)" ]] && break; sleep 0.1; done

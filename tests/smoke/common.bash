@@ -62,7 +62,8 @@ elif command == "client":
 PY
 }
 
-window_id() { xwininfo -root -tree | awk -v t="\"$title\":" '$2 == "\"Zandrel" && index($0, t) { print $1; exit }'; }
+# The main window's title names the map first ("untitled - Zandrel Beta 0.85", "e1m1.map* - ...").
+window_id() { xwininfo -root -tree | awk -v t=" - $title\":" 'index($0, t) { print $1; exit }'; }
 
 # Starts the editor in folder $1 (where it reads zd.cfg) and waits for its window.
 start_editor() {

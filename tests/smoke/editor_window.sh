@@ -14,7 +14,7 @@ second=$?
 set -e
 [[ $second -eq 1 ]] || { echo "smoke: a second instance exited with $second, not 1"; exit 1; }
 grep -q "already running" "$work/second.log" || { echo "smoke: a second instance did not say why it ended"; cat "$work/second.log"; exit 1; }
-windows=$(xwininfo -root -tree | grep -c "\"$title\"" || true)
+windows=$(xwininfo -root -tree | grep -c " - $title\"" || true)
 [[ $windows -eq 1 ]] || { echo "smoke: $windows windows titled \"$title\" after the second instance"; exit 1; }
 echo "smoke: a second instance exited with 1 and showed nothing"
 

@@ -21,6 +21,9 @@ const std::vector<MenuResource>& menuResources() {
               {
                   {"&Undo\tAlt+Backspace", IDM_UNDO, false},
                   {"&Redo\tShift+Alt+Backspace", IDM_REDO, false},
+                  {"", 0, true},
+                  {"Select &All\tCtrl+A", IDM_SELECT_ALL, false},
+                  {"Select &None\tEsc", IDM_SELECT_NONE, false},
               }},
              {"&Build",
               {

@@ -1,7 +1,9 @@
 #include "shell/editing_keys.h"
 
+#include <optional>
 #include <string>
 #include <utility>
+
 #include "dialogs/dialogs.h"
 #include "document/numeric.h"
 #include "document/record_ops.h"
@@ -53,7 +55,17 @@ void stepSelection(Vec3 steps) {
     refreshInfoBar();
 }
 
-void startPlacement() {
+namespace {
+// The document before the running placement added its objects; empty when none runs.
+std::optional<PlacementMark> placementMark;
+}  // namespace
+
+bool placementRunning() { return placementMark.has_value() && editor.dragActive != 0; }
+
+void endPlacement() { placementMark.reset(); }
+
+void startPlacement(PlacementMark mark) {
+    placementMark = std::move(mark);
     SetCapture(editor.mainWindow);
     editor.dragActive = 1;
     editor.dragAnchorX = editor.mouseX;
@@ -77,6 +89,7 @@ void deleteSelectionCommand() {
 
 bool newBrushCommand() {
     if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
+    PlacementMark mark = markPlacement(editor.document);
     const int32_t source = firstSelected(KindBrush);
     if (source >= 0) {
         const SelectionItem item = editor.document.selection[source];
@@ -84,19 +97,20 @@ bool newBrushCommand() {
     } else {
         addCubeBrush(editor.document, 0);
     }
-    startPlacement();
+    startPlacement(std::move(mark));
     return true;
 }
 
 bool newEntityCommand() {
     if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
+    PlacementMark mark = markPlacement(editor.document);
     const int32_t source = firstSelected(KindEntity);
     // The world, like nothing at all, gives the plain point entity: E never makes a second world.
     if (source >= 0 && !isWorldEntity(editor.document.selection[source].entityIndex))
         duplicateEntity(editor.document, editor.document.selection[source].entityIndex);
     else
         addPointEntity(editor.document);
-    startPlacement();
+    startPlacement(std::move(mark));
     return true;
 }
 
@@ -108,9 +122,35 @@ bool newFaceCommand() {
         return true;
     }
     const SelectionItem item = editor.document.selection[source];
+    PlacementMark mark = markFacePlacement(editor.document, item.entityIndex, item.brushIndex);
     duplicatePlane(editor.document, item.entityIndex, item.brushIndex, item.planeIndex);
-    startPlacement();
+    startPlacement(std::move(mark));
     return true;
+}
+
+void escapeCommand() {
+    if (placementRunning()) {
+        takeBackPlacement(editor.document, *placementMark);
+        endPlacement();
+        ReleaseCapture();
+        editor.dragActive = 0;
+    } else {
+        clearSelection(editor.document);
+    }
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
+}
+
+void selectAllCommand() {
+    if (editor.dragActive != 0) {
+        MessageBeep(0);
+        return;
+    }
+    selectAllObjects(editor.document);
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
 }
 
 void cameraPositionCommand() {
@@ -165,6 +205,12 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
         case VK_DELETE:
             deleteSelectionCommand();
             result = passedOn();
+            return true;
+        case VK_ESCAPE: escapeCommand(); return true;
+        case 'A':
+            // A alone stays free.
+            if (!control) return false;
+            selectAllCommand();
             return true;
         case 'B':
             if (newBrushCommand()) result = passedOn();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "document/vec3.h"
+#include "editing/placement.h"
 #include "platform/platform.h"
 
 namespace zd {
@@ -21,9 +22,18 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
 // mouse, so the drag goes on from where the mouse is.
 void stepSelection(Vec3 steps);
 
-// Attaches the object a command has just added (the whole selection) to the mouse until the left button is
-// released.
-void startPlacement();
+// Attaches the objects a command has just added (the whole selection) to the mouse until the left button is
+// released; `mark` is the document as it was before they were added, for Escape to go back to.
+void startPlacement(PlacementMark mark);
+// Whether objects added by a command follow the mouse now.
+bool placementRunning();
+// The left button's release placed them: Escape no longer takes them back.
+void endPlacement();
+// Escape: during a placement the objects it added go again (so the placement makes no undo step); otherwise
+// the selection is emptied.
+void escapeCommand();
+// Edit > Select All (Ctrl+A): every brush and point entity; nothing during a drag or a placement.
+void selectAllCommand();
 
 // The commands behind the keys, one each. The new-object commands answer whether they ran to the camera
 // update (they do nothing during a drag or, B and E, on a document without entities).

@@ -11,6 +11,7 @@
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
+#include "shell/editing_keys.h"
 #include "shell/map_file_guard.h"
 #include "shell/mouse.h"
 #include "shell/view_keys.h"
@@ -194,6 +195,8 @@ void onCommand(WPARAM wParam) {
         case IDM_SAVEAS: commandSaveAs(); break;
         case IDM_UNDO: commandUndo(); break;
         case IDM_REDO: commandRedo(); break;
+        case IDM_SELECT_ALL: selectAllCommand(); break;
+        case IDM_SELECT_NONE: escapeCommand(); break;
         case IDM_EXIT: SendMessage(editor.mainWindow, WM_CLOSE, 0, 0); break;
         case IDM_ABOUT: MessageBox(editor.mainWindow, kAboutText, "About", MB_OK | MB_ICONINFORMATION); break;
         default: buildCommand(static_cast<int32_t>(LOWORD(wParam))); break;

@@ -10,6 +10,7 @@
 #include "geometry/index_checks.h"
 #include "selection/dragging.h"
 #include "selection/picking.h"
+#include "shell/editing_keys.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
 #include "view/scene_render.h"
@@ -147,6 +148,7 @@ LRESULT mainWindowLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam) {
 LRESULT mainWindowLeftButtonUp(HWND window, WPARAM wParam, LPARAM lParam) {
     ReleaseCapture();
     editor.dragActive = 0;
+    endPlacement();
     return DefWindowProc(window, WM_LBUTTONUP, wParam, lParam);
 }
 

@@ -303,7 +303,7 @@ private slots:
         QStringList fileItems;
         for (QAction* item : frame->menuBar()->actions()[0]->menu()->actions())
             fileItems << (item->isSeparator() ? QString("-") : item->text());
-        QCOMPARE(fileItems, QStringList({"&New", "&Open...", "&Save", "Save &As...", "-", "E&xit"}));
+        QCOMPARE(fileItems, QStringList({"&New", "&Open...", "&Save\tCtrl+S", "Save &As...", "-", "E&xit"}));
         QStringList buildItems;
         for (QAction* item : frame->menuBar()->actions()[2]->menu()->actions())
             buildItems << (item->isSeparator() ? QString("-") : item->text());

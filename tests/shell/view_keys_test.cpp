@@ -88,7 +88,7 @@ TEST_F(ViewKeysTest, CommandKeysRepaintTheViewAtOnce) {
 TEST_F(ViewKeysTest, UnknownKeysDoNothing) {
     start();
     platform.deliverPaints();
-    for (uint32_t k : {uint32_t{'Q'}, uint32_t{'5'}, uint32_t{VK_F1}, uint32_t{VK_ESCAPE}, uint32_t{VK_OEM_1}}) {
+    for (uint32_t k : {uint32_t{'Q'}, uint32_t{'5'}, uint32_t{VK_F1}, uint32_t{VK_OEM_7}, uint32_t{VK_OEM_1}}) {
         SCOPED_TRACE(k);
         platform.invalidations.clear();
         EXPECT_EQ(key(k), 0);

@@ -52,13 +52,11 @@ void includeItem(MapBounds& bounds, const MapDocument& document, const Selection
         includeBrush(bounds, brush);
         return;
     }
+    // A face or a point frames its whole brush: framed alone, a face seen from inside its brush would put the
+    // camera inside that brush, in front of the face but behind the rest.
     if (item.planeIndex < 0 || item.planeIndex >= static_cast<int32_t>(brush.planes.size())) return;
-    const Plane& plane = brush.planes[static_cast<size_t>(item.planeIndex)];
-    if (item.kind == KindPlane) {
-        for (const Vec3& corner : polygonOf(brush, plane)) include(bounds, corner);
-    } else if (item.kind == KindPoint && item.pointIndex >= 0 && item.pointIndex < 3) {
-        include(bounds, plane.points[static_cast<size_t>(item.pointIndex)]);
-    }
+    if (item.kind == KindPlane || (item.kind == KindPoint && item.pointIndex >= 0 && item.pointIndex < 3))
+        includeBrush(bounds, brush);
 }
 
 double clampEye(double value) { return std::clamp(value, -kEyeLimit, kEyeLimit); }

@@ -22,7 +22,7 @@ struct ScreenRect {
 };
 
 // The box around every selected record (an entity's brushes, or its origin when it has none; a brush's
-// vertices; a face's polygon; a plane point), or around the whole map when nothing is selected. Empty when
+// vertices; for a face or a plane point, its whole brush), or around the whole map when nothing is selected. Empty when
 // there is nothing to frame, such as broken brushes only.
 MapBounds framingBounds(const MapDocument& document);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/record_ops.h"
@@ -312,6 +313,47 @@ TEST_F(ViewKeysTest, FFramesTheSelectionOnlyAndRepaints) {
     key('T');
     key('F');
     EXPECT_EQ(camera(), (Camera{32, 32, -68}));
+}
+
+}  // namespace
+}  // namespace zd::test
+
+namespace zd::test {
+namespace {
+
+// F on a face or a point frames its whole brush: in every projection and direction, the camera ends outside
+// the cube (its depth beyond the cube's nearest side), even for the face on the far side of it.
+TEST_F(ViewKeysTest, FOnAFaceOrAPointFramesItsWholeBrush) {
+    start();
+    openMapFile(writeFile("small.map", kSmallMap));
+    const uint32_t directions[][2] = {{'X', 0}, {'Y', 0}, {'Z', 0}, {'X', 1}, {'Y', 1}, {'Z', 1}};
+    for (int32_t kind : {KindPlane, KindPoint}) {
+        for (int32_t plane = 0; plane < 6; ++plane) {
+            for (uint32_t projection = '1'; projection <= '4'; ++projection) {
+                for (const auto& direction : directions) {
+                    SCOPED_TRACE(testing::Message() << "kind " << kind << " plane " << plane << " projection "
+                                                    << char(projection) << " key " << char(direction[0])
+                                                    << (direction[1] ? " with Shift" : ""));
+                    clearSelection(editor.document);
+                    SelectionItem& item = editor.document.selection[appendSelectionItem(editor.document)];
+                    item.kind = kind;
+                    item.planeIndex = plane;
+                    item.pointIndex = 1;
+                    key(projection);
+                    key(direction[0], false, direction[1] != 0);
+                    key('F');
+                    const View& view = view0();
+                    const Vec3 eye = toView(view.eye, view);
+                    double nearest = -1e300;
+                    for (double x : {0.0, 64.0})
+                        for (double y : {0.0, 64.0})
+                            for (double z : {0.0, 64.0}) nearest = std::max(nearest, toView(Vec3{x, y, z}, view).z);
+                    EXPECT_GT(eye.z, nearest) << "the camera is inside the brush or behind its near side";
+                    EXPECT_TRUE(cornersInView(framingBounds(editor.document), platform));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -257,6 +257,43 @@ int32_t promptGridStep(int32_t& step) {
     return 1;
 }
 
+namespace {
+
+// Exactly three numbers and nothing else but white space; false when the text is anything other than that or a
+// number is not a storable size.
+bool readBrushSize(const std::string& text, Vec3& size) {
+    std::size_t pos = 0;
+    Vec3 typed;
+    for (double* component : {&typed.x, &typed.y, &typed.z}) {
+        if (!scanDouble(text, pos, *component)) return false;
+        if (!(*component > 0.0 && *component <= kLargestCoordinate)) return false;
+    }
+    skipScanSpace(text, pos);
+    if (pos != text.size()) return false;
+    size = typed;
+    return true;
+}
+
+}  // namespace
+
+std::string brushSizeProblem(const std::string& text) {
+    Vec3 size;
+    if (text.empty() || readBrushSize(text, size)) return {};
+    return "The brush size is three numbers, x, y and z, each above 0 and at most " +
+           std::to_string(static_cast<int32_t>(kLargestCoordinate)) + ", such as \"64 64 32\".";
+}
+
+int32_t promptBrushSize(Vec3& size) {
+    std::string text = formatRealTriple(size.x, size.y, size.z);
+    dialogBuffers.textProblem = brushSizeProblem;
+    const int32_t result = promptText("Brush Size", text);
+    dialogBuffers.textProblem = nullptr;
+    Vec3 typed;
+    if (result == 0 || !readBrushSize(text, typed)) return 0;
+    size = typed;
+    return 1;
+}
+
 int32_t promptVector(const std::string& caption, Vec3& vector) {
     std::string text = formatRealTriple(vector.x, vector.y, vector.z);
     if (promptText(caption, text) == 0) return 0;

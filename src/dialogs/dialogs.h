@@ -39,6 +39,11 @@ int32_t promptVector(const std::string& caption, Vec3& vector);
 int32_t promptGridStep(int32_t& step);
 inline constexpr int32_t kLargestGridStep = 8192;
 std::string gridStepProblem(const std::string& text);
+// The "Brush Size" prompt: three numbers, each above 0 and at most kLargestCoordinate (a box from the origin
+// to them stays within the coordinates an edit may store); any other text is refused with a message and the
+// prompt stays open. `size` starts the prompt and, on OK, takes the typed size.
+int32_t promptBrushSize(Vec3& size);
+std::string brushSizeProblem(const std::string& text);
 // Re-lays the selected face through its polygon point 0 with a typed normal.
 void promptSurfaceNormal(MapDocument& document);
 

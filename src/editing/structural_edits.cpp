@@ -81,6 +81,18 @@ void addCubeBrush(MapDocument& document, int32_t entityIndex) {
     selectOnly(document, KindBrush, entityIndex, n, 0);
 }
 
+void addBoxBrush(MapDocument& document, int32_t entityIndex, Vec3 size) {
+    if (!hasEntity(document, entityIndex)) return;
+    addCubeBrush(document, entityIndex);
+    Entity& entity = document.entities[entityIndex];
+    Brush& brush = entity.brushes[entity.brushCount - 1];
+    // The cube's points are 0 or 64 on each axis, so stretching them moves each face onto the box's side.
+    const Vec3 stretch{size.x / 64.0, size.y / 64.0, size.z / 64.0};
+    for (Plane& plane : brush.planes)
+        for (Vec3& point : plane.points) point = {point.x * stretch.x, point.y * stretch.y, point.z * stretch.z};
+    rebuildBrush(document, entityIndex, entity.brushCount - 1);
+}
+
 void copyBrushToEntity(MapDocument& document, int32_t targetEntityIndex, int32_t sourceEntityIndex,
                        int32_t sourceBrushIndex) {
     if (!hasEntity(document, targetEntityIndex) || !hasBrush(document, sourceEntityIndex, sourceBrushIndex)) return;

@@ -18,6 +18,9 @@ void duplicatePlane(MapDocument& document, int32_t entityIndex, int32_t brushInd
 // Adds the 64-unit cube from (0, 0, 0) to the entity and selects it; in a Valve map its faces take the Valve
 // form, laid out as the classic cube's.
 void addCubeBrush(MapDocument& document, int32_t entityIndex);
+// Adds a box from (0, 0, 0) to `size` to the entity and selects it: the cube's faces, stretched along each
+// axis, in the Valve form in a Valve map as the cube's are.
+void addBoxBrush(MapDocument& document, int32_t entityIndex, Vec3 size);
 // Adds a copy of the source brush to the target entity (which may be the source's) and selects it.
 void copyBrushToEntity(MapDocument& document, int32_t targetEntityIndex, int32_t sourceEntityIndex,
                        int32_t sourceBrushIndex);

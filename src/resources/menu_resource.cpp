@@ -24,6 +24,8 @@ const std::vector<MenuResource>& menuResources() {
                   {"", 0, true},
                   {"Select &All\tCtrl+A", IDM_SELECT_ALL, false},
                   {"Select &None\tEsc", IDM_SELECT_NONE, false},
+                  {"", 0, true},
+                  {"New &Brush of Size...\tI", IDM_SIZED_BRUSH, false},
               }},
              {"&Build",
               {

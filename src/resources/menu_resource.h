@@ -19,6 +19,7 @@ inline constexpr int32_t IDM_UNDO = 107;
 inline constexpr int32_t IDM_REDO = 108;
 inline constexpr int32_t IDM_SELECT_ALL = 109;
 inline constexpr int32_t IDM_SELECT_NONE = 110;
+inline constexpr int32_t IDM_SIZED_BRUSH = 111;
 inline constexpr int32_t IDM_COMPILE = 120;
 inline constexpr int32_t IDM_RUN = 121;
 inline constexpr int32_t IDM_CANCEL_BUILD = 122;

@@ -128,6 +128,20 @@ bool newFaceCommand() {
     return true;
 }
 
+bool sizedBrushCommand() {
+    if (editor.dragActive != 0 || editor.document.entityCount == 0) return false;
+    Vec3 size = editor.brushSize;
+    if (promptBrushSize(size) == 0) {
+        applyCamera({});
+        return true;
+    }
+    editor.brushSize = size;
+    PlacementMark mark = markPlacement(editor.document);
+    addBoxBrush(editor.document, 0, size);
+    startPlacement(std::move(mark));
+    return true;
+}
+
 void escapeCommand() {
     if (placementRunning()) {
         takeBackPlacement(editor.document, *placementMark);
@@ -225,6 +239,9 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
         case 'G':
             gridStepCommand();
             result = passedOn();
+            return true;
+        case 'I':
+            if (sizedBrushCommand()) result = passedOn();
             return true;
         case 'K':
             keyValueCommand();

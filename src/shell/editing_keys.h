@@ -41,6 +41,9 @@ void deleteSelectionCommand();
 bool newBrushCommand();
 bool newEntityCommand();
 bool newFaceCommand();
+// I: asks "Brush Size" and places a box of that size in the world, its lower corner following the mouse as B's
+// cube does; nothing during a drag, on a document without entities, or when the prompt is cancelled.
+bool sizedBrushCommand();
 void cameraPositionCommand();
 void gridStepCommand();
 void keyValueCommand();

@@ -197,6 +197,7 @@ void onCommand(WPARAM wParam) {
         case IDM_REDO: commandRedo(); break;
         case IDM_SELECT_ALL: selectAllCommand(); break;
         case IDM_SELECT_NONE: escapeCommand(); break;
+        case IDM_SIZED_BRUSH: sizedBrushCommand(); break;
         case IDM_EXIT: SendMessage(editor.mainWindow, WM_CLOSE, 0, 0); break;
         case IDM_ABOUT: MessageBox(editor.mainWindow, kAboutText, "About", MB_OK | MB_ICONINFORMATION); break;
         default: buildCommand(static_cast<int32_t>(LOWORD(wParam))); break;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "document/document.h"
 #include "document/disk_stamp.h"
+#include "document/document.h"
 #include "editing/undo_history.h"
 #include "platform/platform.h"
 #include "view/pens.h"
@@ -73,6 +73,8 @@ struct EditorState {
     // The numbers N of the copies this editor wrote, by folder and NAME, oldest first: the only ones its
     // rotation removes.
     std::map<std::string, std::vector<uint64_t>> autosaveCopiesWritten;
+    // The last size the "Brush Size" prompt took; the next one starts from it.
+    Vec3 brushSize{64.0, 64.0, 64.0};
     OPENFILENAME fileDialogRecord = defaultFileDialogRecord();
 
     static OPENFILENAME defaultFileDialogRecord();

@@ -9,6 +9,7 @@
 
 #include "document_dump.h"
 #include "editing_fixture.h"
+#include "resources/dialog_resource.h"
 #include "shell/editing_keys.h"
 
 namespace zd::test {
@@ -84,6 +85,13 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
         {"E, an info_null", [] {}, 'E'},
         {"E, a copy of the light", [this] { clickAt(-200, -200); }, 'E'},
         {"P, a face", [this] { clickAt(204, 4, MK_SHIFT); }, 'P'},
+        {"I, a brush of a typed size",
+         [this] {
+             ScriptedPlatform::DialogAnswer answer;
+             answer.typed[IDC_TEXT] = "16 32 48";
+             platform.dialogAnswers.push_back(answer);
+         },
+         'I'},
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.name);

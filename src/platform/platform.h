@@ -73,6 +73,12 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+// The wheel: the high word of wParam is the signed rotation, WHEEL_DELTA per notch, positive away from the
+// user; the low word the key-state flags; lParam the pointer in screen coordinates.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr int32_t WHEEL_DELTA = 120;
 
 // Notifications a dialog control sends as WM_COMMAND, MAKEWPARAM(its identifier, the code), lParam its
 // handle: the user chose another list item, or double-clicked one, or changed an edit's text (typing, not
@@ -100,6 +106,7 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
 
 constexpr int32_t SW_HIDE = 0;
 constexpr int32_t SW_SHOWNORMAL = 1;
@@ -193,6 +200,14 @@ constexpr uint32_t HIWORD(uintptr_t value) { return (static_cast<uint32_t>(value
 constexpr int32_t GET_X_LPARAM(LPARAM value) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(value))); }
 constexpr int32_t GET_Y_LPARAM(LPARAM value) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(value))); }
 
+constexpr int32_t GET_WHEEL_DELTA_WPARAM(WPARAM value) { return static_cast<int16_t>(HIWORD(value)); }
+constexpr uint32_t GET_KEYSTATE_WPARAM(WPARAM value) { return LOWORD(value); }
+
+struct POINT {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 struct RECT {
     int32_t left = 0;
     int32_t top = 0;
@@ -260,6 +275,8 @@ public:
     // Sends WM_SIZE when the client size changes; `repaint` invalidates the window with erase.
     virtual BOOL MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) = 0;
     virtual BOOL GetClientRect(HWND window, RECT& rect) = 0;
+    // Screen coordinates to the window's client coordinates, in place.
+    virtual BOOL ScreenToClient(HWND window, POINT& point) = 0;
 
     // Waits for the next posted message; returns 0 once the quit message is taken (msg.wParam carries the
     // exit code).
@@ -309,6 +326,11 @@ public:
     virtual BOOL GetOpenFileName(OPENFILENAME& record) = 0;
     virtual BOOL GetSaveFileName(OPENFILENAME& record) = 0;
 
+    // The desktop's clipboard as text, shared with other programs: SetClipboardText replaces what it holds;
+    // GetClipboardText gives FALSE (and leaves `text` empty) when it holds no text.
+    virtual BOOL SetClipboardText(HWND owner, const std::string& text) = 0;
+    virtual BOOL GetClipboardText(HWND owner, std::string& text) = 0;
+
     // Dialogs. DialogBox builds the named template owned by `owner`, sends WM_INITDIALOG (when the procedure
     // returns non-zero the focus goes to the first tab stop), and runs a modal loop until the procedure calls
     // EndDialog, whose result it returns; -1 when there is no such template. Buttons send WM_COMMAND with
@@ -351,6 +373,7 @@ inline BOOL MoveWindow(HWND w, int32_t x, int32_t y, int32_t width, int32_t heig
     return currentPlatform().MoveWindow(w, x, y, width, height, repaint);
 }
 inline BOOL GetClientRect(HWND w, RECT& r) { return currentPlatform().GetClientRect(w, r); }
+inline BOOL ScreenToClient(HWND w, POINT& p) { return currentPlatform().ScreenToClient(w, p); }
 inline BOOL GetMessage(MSG& m, HWND w, UINT first, UINT last) { return currentPlatform().GetMessage(m, w, first, last); }
 inline BOOL TranslateMessage(const MSG& m) { return currentPlatform().TranslateMessage(m); }
 inline LRESULT DispatchMessage(const MSG& m) { return currentPlatform().DispatchMessage(m); }
@@ -394,6 +417,10 @@ inline int32_t MessageBox(HWND owner, const std::string& text, const std::string
 inline BOOL MessageBeep(UINT type) { return currentPlatform().MessageBeep(type); }
 inline BOOL GetOpenFileName(OPENFILENAME& r) { return currentPlatform().GetOpenFileName(r); }
 inline BOOL GetSaveFileName(OPENFILENAME& r) { return currentPlatform().GetSaveFileName(r); }
+inline BOOL SetClipboardText(HWND owner, const std::string& text) {
+    return currentPlatform().SetClipboardText(owner, text);
+}
+inline BOOL GetClipboardText(HWND owner, std::string& text) { return currentPlatform().GetClipboardText(owner, text); }
 inline int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) {
     return currentPlatform().DialogBox(instance, templateName, owner, procedure);
 }

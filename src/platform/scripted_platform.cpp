@@ -50,6 +50,32 @@ LRESULT ScriptedPlatform::sendMouse(HWND handle, UINT message, int32_t x, int32_
     return SendMessage(handle, message, flags, MAKELPARAM(x, y));
 }
 
+LRESULT ScriptedPlatform::sendWheel(HWND handle, int32_t x, int32_t y, int32_t delta, WPARAM flags) {
+    POINT origin;
+    ScreenToClient(handle, origin);
+    const WPARAM wParam = MAKEWPARAM(static_cast<uint32_t>(flags), static_cast<uint32_t>(static_cast<uint16_t>(delta)));
+    return SendMessage(handle, WM_MOUSEWHEEL, wParam, MAKELPARAM(x - origin.x, y - origin.y));
+}
+
+BOOL ScriptedPlatform::ScreenToClient(HWND handle, POINT& point) {
+    for (const Window* w = find(handle); w != nullptr; w = w->parent != 0 ? find(w->parent) : nullptr) {
+        point.x -= w->x;
+        point.y -= w->y;
+    }
+    return find(handle) != nullptr ? TRUE : FALSE;
+}
+
+BOOL ScriptedPlatform::SetClipboardText(HWND, const std::string& text) {
+    clipboardText = text;
+    clipboardHoldsText = true;
+    return TRUE;
+}
+
+BOOL ScriptedPlatform::GetClipboardText(HWND, std::string& text) {
+    text = clipboardHoldsText ? clipboardText : std::string();
+    return clipboardHoldsText ? TRUE : FALSE;
+}
+
 void ScriptedPlatform::deliverPaints() {
     std::vector<HWND> pending;
     for (const auto& [handle, w] : windows_)

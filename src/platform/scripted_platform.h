@@ -161,6 +161,12 @@ public:
     LRESULT pressKey(HWND window, uint32_t virtualKey, bool control = false, bool shift = false);
     // A mouse message at the client point (x, y) with the key-state flags (MK_CONTROL, MK_SHIFT, ...).
     LRESULT sendMouse(HWND window, UINT message, int32_t x, int32_t y, WPARAM flags = 0);
+    // WM_MOUSEWHEEL turned by `delta` (WHEEL_DELTA a notch) with the pointer at the client point (x, y), which
+    // the message carries in screen coordinates.
+    LRESULT sendWheel(HWND window, int32_t x, int32_t y, int32_t delta, WPARAM flags = 0);
+    // The desktop's clipboard: its text, and whether it holds text at all.
+    std::string clipboardText;
+    bool clipboardHoldsText = false;
     // Delivers WM_PAINT to every visible window that has something to repaint, as an idle message loop does.
     void deliverPaints();
     // Sends WM_TIMER for the timer as if its interval had passed; false (and nothing sent) when it is not set.
@@ -207,6 +213,8 @@ public:
     BOOL ShowWindow(HWND window, int32_t command) override;
     BOOL MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) override;
     BOOL GetClientRect(HWND window, RECT& rect) override;
+    // A window's client area starts at its x, y within its parent (a top-level window's within the screen).
+    BOOL ScreenToClient(HWND window, POINT& point) override;
     BOOL GetMessage(MSG& msg, HWND window, UINT first, UINT last) override;
     BOOL TranslateMessage(const MSG& msg) override;
     LRESULT DispatchMessage(const MSG& msg) override;
@@ -237,6 +245,8 @@ public:
     BOOL MessageBeep(UINT type) override;
     BOOL GetOpenFileName(OPENFILENAME& record) override;
     BOOL GetSaveFileName(OPENFILENAME& record) override;
+    BOOL SetClipboardText(HWND owner, const std::string& text) override;
+    BOOL GetClipboardText(HWND owner, std::string& text) override;
 
     // The last background mode and colour set on a device, for control colouring.
     std::map<HDC, int32_t> backgroundModes;

@@ -15,6 +15,7 @@
 #include "shell/map_file_guard.h"
 #include "shell/mouse.h"
 #include "shell/view_keys.h"
+#include "shell/view_mouse.h"
 #include "shell/window_title.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
@@ -297,6 +298,12 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return mainWindowLeftButtonUp(window, wParam, lParam);
         case WM_RBUTTONDOWN:
             return mainWindowRightButtonDown(window, wParam, lParam);
+        case WM_MBUTTONDOWN:
+            return mainWindowMiddleButtonDown(window, wParam, lParam);
+        case WM_MBUTTONUP:
+            return mainWindowMiddleButtonUp(window, wParam, lParam);
+        case WM_MOUSEWHEEL:
+            return mainWindowMouseWheel(window, wParam, lParam);
         default:
             return DefWindowProc(window, message, wParam, lParam);
     }

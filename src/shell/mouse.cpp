@@ -11,6 +11,7 @@
 #include "selection/dragging.h"
 #include "selection/picking.h"
 #include "shell/editing_keys.h"
+#include "shell/view_mouse.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
 #include "view/scene_render.h"
@@ -110,6 +111,7 @@ LRESULT mainWindowMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
     const int32_t y = GET_Y_LPARAM(lParam);
     editor.mouseX = x;
     editor.mouseY = y;
+    if (middleDragMove(x, y)) return DefWindowProc(window, WM_MOUSEMOVE, wParam, lParam);
     if (editor.dragActive != 0) {
         editor.dragActive = 2;
         drawSelectionOnView(DrawErase);
@@ -124,8 +126,9 @@ LRESULT mainWindowMouseMove(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT mainWindowLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam) {
-    // A press during a drag or a placement starts nothing; its release ends it.
-    if (editor.dragActive != 0) return 0;
+    // A press during a drag or a placement starts nothing; its release ends it. Nor does one while the middle
+    // button moves the camera.
+    if (editor.dragActive != 0 || middleDragRunning()) return 0;
     if (!hasFocus()) {
         SetFocus(editor.mainWindow);
         return DefWindowProc(window, WM_LBUTTONDOWN, wParam, lParam);

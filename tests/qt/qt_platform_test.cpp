@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
+#include <QWheelEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -248,6 +250,49 @@ private slots:
         QCOMPARE(rights.size(), std::size_t{1});
         QCOMPARE(GET_X_LPARAM(rights[0].lParam), 40);
         QVERIFY((rights[0].wParam & MK_CONTROL) != 0);
+    }
+
+    // The middle button arrives as its own messages, and the wheel with its turn in the high word of wParam and
+    // the pointer in screen coordinates, which ScreenToClient gives back as the client point.
+    void middleButtonAndWheelArriveAsTheirMessages() {
+        createRecordingWindow();
+        QWidget* client = platform->widget(window);
+        QTest::mousePress(client, Qt::MiddleButton, Qt::NoModifier, QPoint(31, 44));
+        QTest::mouseRelease(client, Qt::MiddleButton, Qt::NoModifier, QPoint(31, 44));
+        const auto downs = messagesOf(WM_MBUTTONDOWN);
+        QCOMPARE(downs.size(), std::size_t{1});
+        QCOMPARE(GET_X_LPARAM(downs[0].lParam), 31);
+        QVERIFY((downs[0].wParam & MK_MBUTTON) != 0);
+        QCOMPARE(messagesOf(WM_MBUTTONUP).size(), std::size_t{1});
+
+        const QPointF at(50, 60);
+        for (int turn : {120, -240}) {
+            QWheelEvent wheel(at, client->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::ShiftModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(client, &wheel);
+        }
+        const auto wheels = messagesOf(WM_MOUSEWHEEL);
+        QCOMPARE(wheels.size(), std::size_t{2});
+        QCOMPARE(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), 120);
+        QCOMPARE(GET_WHEEL_DELTA_WPARAM(wheels[1].wParam), -240);
+        QVERIFY((GET_KEYSTATE_WPARAM(wheels[0].wParam) & MK_SHIFT) != 0);
+        POINT point{GET_X_LPARAM(wheels[0].lParam), GET_Y_LPARAM(wheels[0].lParam)};
+        QCOMPARE(platform->ScreenToClient(window, point), TRUE);
+        QCOMPARE(point.x, 50);
+        QCOMPARE(point.y, 60);
+    }
+
+    // The clipboard is the desktop's: text set here is what Qt's clipboard holds, and Qt's text is read back.
+    void clipboardTextGoesThroughTheDesktopsClipboard() {
+        QCOMPARE(platform->SetClipboardText(0, "{\n\"classname\" \"light\"\n}\n"), TRUE);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("{\n\"classname\" \"light\"\n}\n"));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("// caf\xc3\xa9\n"));
+        std::string text;
+        QCOMPARE(platform->GetClipboardText(0, text), TRUE);
+        QCOMPARE(text, std::string("// caf\xc3\xa9\n"));
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(platform->GetClipboardText(0, text), FALSE);
+        QVERIFY(text.empty());
     }
 
     // Moves arrive with no button held too (a placement follows the mouse), and points left or above the window,

@@ -3,6 +3,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractFileIconProvider>
 #include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
@@ -371,6 +374,14 @@ BOOL QtPlatform::GetClientRect(HWND window, RECT& rect) {
     return TRUE;
 }
 
+BOOL QtPlatform::ScreenToClient(HWND window, POINT& point) {
+    const WindowRecord* record = find(window);
+    if (record == nullptr) return FALSE;
+    const QPoint local = record->widget->mapFromGlobal(QPoint(point.x, point.y));
+    point = POINT{local.x(), local.y()};
+    return TRUE;
+}
+
 BOOL QtPlatform::GetMessage(MSG& msg, HWND, UINT, UINT) {
     // Input is delivered by Qt's event handlers as it arrives; this loop only waits for posted messages.
     while (posted_.empty() && !quitPosted_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -641,6 +652,22 @@ bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     record.file = toText(dialog.selectedFiles().front());
     return true;
+}
+
+BOOL QtPlatform::SetClipboardText(HWND, const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) return FALSE;
+    clipboard->setText(fromText(text));
+    return TRUE;
+}
+
+BOOL QtPlatform::GetClipboardText(HWND, std::string& text) {
+    text.clear();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr || !data->hasText()) return FALSE;
+    text = toText(data->text());
+    return TRUE;
 }
 
 BOOL QtPlatform::GetOpenFileName(OPENFILENAME& record) { return fileDialog(record, false) ? TRUE : FALSE; }

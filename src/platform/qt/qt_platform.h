@@ -43,6 +43,7 @@ public:
     BOOL ShowWindow(HWND window, int32_t command) override;
     BOOL MoveWindow(HWND window, int32_t x, int32_t y, int32_t width, int32_t height, BOOL repaint) override;
     BOOL GetClientRect(HWND window, RECT& rect) override;
+    BOOL ScreenToClient(HWND window, POINT& point) override;
     BOOL GetMessage(MSG& msg, HWND window, UINT first, UINT last) override;
     BOOL TranslateMessage(const MSG& msg) override;
     LRESULT DispatchMessage(const MSG& msg) override;
@@ -73,6 +74,8 @@ public:
     BOOL MessageBeep(UINT type) override;
     BOOL GetOpenFileName(OPENFILENAME& record) override;
     BOOL GetSaveFileName(OPENFILENAME& record) override;
+    BOOL SetClipboardText(HWND owner, const std::string& text) override;
+    BOOL GetClipboardText(HWND owner, std::string& text) override;
     int32_t DialogBox(HINSTANCE instance, const std::string& templateName, HWND owner, DLGPROC procedure) override;
     BOOL EndDialog(HWND dialog, int32_t result) override;
     HWND GetDlgItem(HWND dialog, int32_t id) override;

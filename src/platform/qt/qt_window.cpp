@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/qt/key_mapping.h"
 #include "platform/qt/qt_platform.h"
@@ -16,6 +18,7 @@ WPARAM mouseKeyFlags(const QMouseEvent& event) {
     WPARAM flags = 0;
     if (event.buttons().testFlag(Qt::LeftButton)) flags |= MK_LBUTTON;
     if (event.buttons().testFlag(Qt::RightButton)) flags |= MK_RBUTTON;
+    if (event.buttons().testFlag(Qt::MiddleButton)) flags |= MK_MBUTTON;
     if (event.modifiers().testFlag(Qt::ShiftModifier)) flags |= MK_SHIFT;
     if (event.modifiers().testFlag(Qt::ControlModifier)) flags |= MK_CONTROL;
     return flags;
@@ -82,6 +85,8 @@ void QtWindowWidget::mousePressEvent(QMouseEvent* event) {
         sendMouse(WM_LBUTTONDOWN, event);
     else if (event->button() == Qt::RightButton)
         sendMouse(WM_RBUTTONDOWN, event);
+    else if (event->button() == Qt::MiddleButton)
+        sendMouse(WM_MBUTTONDOWN, event);
 }
 
 void QtWindowWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -94,6 +99,28 @@ void QtWindowWidget::mouseReleaseEvent(QMouseEvent* event) {
         sendMouse(WM_LBUTTONUP, event);
     else if (event->button() == Qt::RightButton)
         sendMouse(WM_RBUTTONUP, event);
+    else if (event->button() == Qt::MiddleButton)
+        sendMouse(WM_MBUTTONUP, event);
+}
+
+void QtWindowWidget::wheelEvent(QWheelEvent* event) {
+    platform_.noteModifiers(event->modifiers());
+    // Qt gives eighths of a degree, 120 for a notch of 15 degrees, as the wheel message counts it.
+    // Some desktops turn a wheel held with Shift into a sideways one; it is still the same wheel here.
+    int delta = event->angleDelta().y();
+    if (delta == 0 && event->modifiers().testFlag(Qt::ShiftModifier)) delta = event->angleDelta().x();
+    if (delta == 0) return;
+    WPARAM flags = 0;
+    if (event->buttons().testFlag(Qt::LeftButton)) flags |= MK_LBUTTON;
+    if (event->buttons().testFlag(Qt::RightButton)) flags |= MK_RBUTTON;
+    if (event->buttons().testFlag(Qt::MiddleButton)) flags |= MK_MBUTTON;
+    if (event->modifiers().testFlag(Qt::ShiftModifier)) flags |= MK_SHIFT;
+    if (event->modifiers().testFlag(Qt::ControlModifier)) flags |= MK_CONTROL;
+    const QPoint at = event->globalPosition().toPoint();
+    const auto rotation = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(delta, -32768, 32767))));
+    platform_.SendMessage(handle_, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<uint32_t>(flags), rotation),
+                          MAKELPARAM(at.x(), at.y()));
+    event->accept();
 }
 
 void QtWindowWidget::mouseMoveEvent(QMouseEvent* event) { sendMouse(WM_MOUSEMOVE, event); }

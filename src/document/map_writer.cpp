@@ -270,6 +270,30 @@ std::string linkTarget(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A brush block; `indent` is the blank a brush inside an entity is written with (none for a bare brush).
+void appendBrush(std::string& out, const Brush& brush, bool valveMap, const char* indent) {
+    out += indent;
+    out += "{\n";
+    for (const Plane& plane : brush.planes) appendPlane(out, plane, valveMap);
+    out += indent;
+    out += "}\n";
+}
+
+void appendEntityStart(std::string& out, const Entity& entity) {
+    out += "{\n";
+    for (const KeyValue& pair : entity.keyValues) {
+        out += " \"";
+        out += pair.key;
+        out += "\" \"";
+        out += pair.value;
+        out += "\"\n";
+    }
+}
+
+}  // namespace
+
 std::string formatMapText(const MapDocument& document) {
     const bool valveMap = isValveMap(document);
     std::string out;
@@ -278,19 +302,28 @@ std::string formatMapText(const MapDocument& document) {
     out += document.headerLines;
     if (!out.empty() && out.back() != '\n') out += '\n';
     for (const Entity& entity : document.entities) {
-        out += "{\n";
-        for (const KeyValue& pair : entity.keyValues) {
-            out += " \"";
-            out += pair.key;
-            out += "\" \"";
-            out += pair.value;
-            out += "\"\n";
+        appendEntityStart(out, entity);
+        for (const Brush& brush : entity.brushes) appendBrush(out, brush, valveMap, " ");
+        out += "}\n";
+    }
+    return out;
+}
+
+std::string formatMapObjects(const MapDocument& document, const std::vector<ObjectChoice>& choices) {
+    const bool valveMap = isValveMap(document);
+    std::string out;
+    for (const ObjectChoice& choice : choices) {
+        if (choice.entityIndex < 0 || choice.entityIndex >= static_cast<int32_t>(document.entities.size())) continue;
+        const Entity& entity = document.entities[static_cast<std::size_t>(choice.entityIndex)];
+        const auto hasBrush = [&entity](int32_t b) { return b >= 0 && b < static_cast<int32_t>(entity.brushes.size()); };
+        if (choice.entityIndex == 0) {
+            for (int32_t b : choice.brushIndices)
+                if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, "");
+            continue;
         }
-        for (const Brush& brush : entity.brushes) {
-            out += " {\n";
-            for (const Plane& plane : brush.planes) appendPlane(out, plane, valveMap);
-            out += " }\n";
-        }
+        appendEntityStart(out, entity);
+        for (int32_t b : choice.brushIndices)
+            if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, " ");
         out += "}\n";
     }
     return out;

@@ -7,6 +7,7 @@
 #include "dialogs/dialogs.h"
 #include "document/numeric.h"
 #include "document/record_ops.h"
+#include "editing/clipboard_edits.h"
 #include "editing/structural_edits.h"
 #include "geometry/texture_alignment.h"
 #include "selection/dragging.h"
@@ -156,6 +157,40 @@ void escapeCommand() {
     refreshInfoBar();
 }
 
+void copyCommand() {
+    const std::string text = copiedText(editor.document);
+    if (text.empty() || SetClipboardText(editor.mainWindow, text) == FALSE) MessageBeep(0);
+}
+
+void cutCommand() {
+    const std::string text = copiedText(editor.document);
+    if (editor.dragActive != 0 || text.empty() || SetClipboardText(editor.mainWindow, text) == FALSE) {
+        MessageBeep(0);
+        return;
+    }
+    drawSelectionOnView(DrawErase);
+    cutChosenObjects(editor.document);
+    repaintView();
+    UpdateWindow(editor.mainWindow);
+    refreshInfoBar();
+}
+
+bool pasteCommand() {
+    std::string text;
+    if (editor.dragActive != 0 || editor.document.entityCount == 0 ||
+        GetClipboardText(editor.mainWindow, text) == FALSE) {
+        MessageBeep(0);
+        return false;
+    }
+    PlacementMark mark = markPlacement(editor.document);
+    if (!pasteObjects(editor.document, text)) {
+        MessageBeep(0);
+        return false;
+    }
+    startPlacement(std::move(mark));
+    return true;
+}
+
 void selectAllCommand() {
     if (editor.dragActive != 0) {
         MessageBeep(0);
@@ -221,6 +256,17 @@ bool editingKey(HWND window, WPARAM wParam, LPARAM lParam, bool control, bool sh
             result = passedOn();
             return true;
         case VK_ESCAPE: escapeCommand(); return true;
+        case VK_INSERT:
+            // Insert alone stays free.
+            if (control && shift)
+                cutCommand();
+            else if (control)
+                copyCommand();
+            else if (shift)
+                pasteCommand();
+            else
+                return false;
+            return true;
         case 'A':
             // A alone stays free.
             if (!control) return false;

@@ -32,6 +32,14 @@ void endPlacement();
 // Escape: during a placement the objects it added go again (so the placement makes no undo step); otherwise
 // the selection is emptied.
 void escapeCommand();
+// Edit > Copy (Ctrl+Insert): the selected entities and brushes go to the desktop's clipboard as map text; a
+// beep when the selection names none (faces and points are never copied).
+void copyCommand();
+// Edit > Cut (Ctrl+Shift+Insert): a copy, then the copied objects are removed; nothing during a drag.
+void cutCommand();
+// Edit > Paste (Shift+Insert): the clipboard's brushes and entities are added and follow the mouse until the
+// click, one undo step; text without any beeps and adds nothing, and so does a paste during a drag.
+bool pasteCommand();
 // Edit > Select All (Ctrl+A): every brush and point entity; nothing during a drag or a placement.
 void selectAllCommand();
 

@@ -196,6 +196,9 @@ void onCommand(WPARAM wParam) {
         case IDM_SAVEAS: commandSaveAs(); break;
         case IDM_UNDO: commandUndo(); break;
         case IDM_REDO: commandRedo(); break;
+        case IDM_CUT: cutCommand(); break;
+        case IDM_COPY: copyCommand(); break;
+        case IDM_PASTE: pasteCommand(); break;
         case IDM_SELECT_ALL: selectAllCommand(); break;
         case IDM_SELECT_NONE: escapeCommand(); break;
         case IDM_SIZED_BRUSH: sizedBrushCommand(); break;

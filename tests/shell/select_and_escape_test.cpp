@@ -1,5 +1,5 @@
-// Edit > Select All (Ctrl+A), and Escape: it takes back an object that still follows the mouse, or else
-// empties the selection.
+// Edit > Select All (Ctrl+A), and Escape: it takes back an object that still follows the mouse (a new brush,
+// entity or face, a brush of a typed size, a paste), or else empties the selection.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,7 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
         const char* name;
         std::function<void()> select;
         uint32_t key;
+        bool shift = false;
     };
     const Placement placements[] = {
         {"B, the cube", [] {}, 'B'},
@@ -92,6 +93,25 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
              platform.dialogAnswers.push_back(answer);
          },
          'I'},
+        {"Shift+Insert, a paste of a brush entity and a light",
+         [this] {
+             platform.clipboardText =
+                 "{\n\"classname\" \"func_wall\"\n{\n( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) A 0 0 0 1 1\n"
+                 "( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) B 0 0 0 1 1\n( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) C 0 0 0 1 1\n"
+                 "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) D 0 0 0 1 1\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) E 0 0 0 1 1\n"
+                 "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) F 0 0 0 1 1\n}\n}\n{\n\"classname\" \"light\"\n}\n";
+             platform.clipboardHoldsText = true;
+         },
+         VK_INSERT, true},
+        {"Shift+Insert, a paste of bare brushes into the world",
+         [this] {
+             platform.clipboardText = "{\n( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) A 0 0 0 1 1\n"
+                                      "( 64 0 0 ) ( 64 0 64 ) ( 64 64 0 ) B 0 0 0 1 1\n( 0 0 0 ) ( 0 0 64 ) ( 64 0 0 ) C 0 0 0 1 1\n"
+                                      "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) D 0 0 0 1 1\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) E 0 0 0 1 1\n"
+                                      "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) F 0 0 0 1 1\n}\n";
+             platform.clipboardHoldsText = true;
+         },
+         VK_INSERT, true},
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.name);
@@ -103,7 +123,7 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
         const std::string before = documentDump(editor.document);
         const int32_t stepsBefore = editor.history.doneCount;
 
-        key(p.key);
+        key(p.key, false, p.shift);
         ASSERT_NE(editor.dragActive, 0);
         mouse(WM_MOUSEMOVE, editor.mouseX + 40, editor.mouseY - 24, MK_LBUTTON);
         ASSERT_NE(documentDump(editor.document), before) << "the placement added and moved something";

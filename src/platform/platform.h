@@ -257,6 +257,8 @@ struct OPENFILENAME {
     std::string file;
     uint32_t Flags = 0;
     std::string lpstrDefExt;
+    // The folder the dialog shows first; empty leaves it to the platform.
+    std::string lpstrInitialDir;
 };
 
 class Platform {

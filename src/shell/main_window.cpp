@@ -30,7 +30,22 @@ namespace {
 constexpr const char* kMessageCaption = "Zandrel";
 constexpr const char* kAboutText = "Zandrel Beta 0.85\nAn interactive level editor for Quake maps.";
 
+// The folder the editor started in, where the file dialogs open while the map has no file.
+std::string startFolder;
+
+// The folder the file dialogs show first: the current map's, else the one the editor started in.
+std::string fileDialogFolder() {
+    if (!editor.currentFileName.empty()) {
+        const std::filesystem::path folder = std::filesystem::absolute(editor.currentFileName).parent_path();
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) return folder.string();
+    }
+    return startFolder;
+}
+
 void onCreate(HWND window) {
+    std::error_code error;
+    startFolder = std::filesystem::current_path(error).string();
     readConfigFile(kConfigFileName);
     editor.viewDrawContext = newDrawContext();
     createPens();
@@ -117,6 +132,7 @@ bool saveTo(const std::string& path) {
 bool commandSaveAs() {
     OPENFILENAME& record = editor.fileDialogRecord;
     record.file = editor.currentFileName;
+    record.lpstrInitialDir = fileDialogFolder();
     if (GetSaveFileName(record) == FALSE) return false;
     editor.currentFileName = record.file;
     return saveTo(editor.currentFileName);
@@ -170,6 +186,7 @@ void commandOpen() {
     if (!offerToSaveChanges()) return;
     OPENFILENAME& record = editor.fileDialogRecord;
     record.file = editor.currentFileName;
+    record.lpstrInitialDir = fileDialogFolder();
     if (GetOpenFileName(record) == FALSE) return;
     openMapFile(record.file);
 }

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -602,10 +603,12 @@ private slots:
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         QStringList filters;
         QString suffix;
+        QString shownFolder;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) return;
             dialogSeen = true;
+            shownFolder = dialog->directory().absolutePath();
             mode = dialog->fileMode();
             filters = dialog->nameFilters();
             suffix = dialog->defaultSuffix();
@@ -619,6 +622,18 @@ private slots:
         QCOMPARE(suffix, QString("map"));
         QCOMPARE(editor.currentFileName, map);
         QCOMPARE(editor.document.entityCount, 2);
+        // A map without a file opens the dialog in the folder the editor started in, a map with one in its own.
+        QCOMPARE(shownFolder, QDir(folder.path()).absolutePath());
+        shownFolder.clear();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            shownFolder = dialog->directory().absolutePath();
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
+        menuAction(frame, "&Open...")->trigger();
+        QCOMPARE(shownFolder, QDir(QString::fromStdString(zd::test::mapsDir())).absolutePath());
+        QCOMPARE(editor.currentFileName, map);
 
         // The paint of Open has drawn the scene into the surface: the same picture as drawing it afresh on black.
         const QImage surface = *platform->surface(editor.mainWindow);

@@ -646,6 +646,7 @@ bool QtPlatform::fileDialog(OPENFILENAME& record, bool save) {
         dialog.selectNameFilter(filters[record.nFilterIndex]);
     usePatterns(dialog.selectedNameFilter());
     dialog.setDefaultSuffix(fromText(record.lpstrDefExt));
+    if (!record.lpstrInitialDir.empty()) dialog.setDirectory(fromText(record.lpstrInitialDir));
     if (!record.file.empty()) dialog.selectFile(fromText(record.file));
     if (capture_ != 0) ReleaseCapture();
     const ModalLoop loop(*this);

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <clocale>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/heap_reserve.h"
 #include "platform/instance_lock.h"
+#include "platform/instance_socket.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/termination_signal.h"
 #include "shell/command_line.h"
+#include "shell/main_window.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -25,9 +28,26 @@ int main(int argc, char** argv) {
     zd::InstanceLock lock;
     // A second instance ends before it touches the display, so it shows nothing at all.
     if (!lock.acquire(zd::instanceLockPath())) {
+        // A file named here goes to the editor that runs, which opens it as File > Open would.
+        if (!line.file.empty()) {
+            std::error_code error;
+            const std::string file = std::filesystem::absolute(line.file, error).string();
+            if (!zd::isRequestablePath(file)) {
+                std::cerr << "zandrel: " << line.file << " is not a file the running editor can open\n";
+                return 1;
+            }
+            if (zd::sendToRunningInstance(zd::instanceSocketPath(), file)) {
+                std::cout << "zandrel: " << file << " goes to the editor that is already running\n";
+                return 0;
+            }
+        }
         std::cerr << "zandrel: the editor is already running (only one runs at a time)\n";
         return zd::WinMain(1, 1, "", zd::SW_SHOWNORMAL);
     }
+    // Later starts hand their files over here.
+    zd::InstanceListener listener;
+    const std::string socketPath = zd::instanceSocketPath();
+    if (!socketPath.empty() && listener.listen(socketPath)) zd::setOpenRequestListener(&listener);
 
     zd::catchTerminationSignals();
     // Qt sees only the program name: every argument was the editor's, and a file name must not pass for a Qt
@@ -42,6 +62,7 @@ int main(int argc, char** argv) {
     zd::QtPlatform platform;
     zd::installPlatform(&platform);
     const int exitCode = zd::WinMain(1, 0, line.file, zd::SW_SHOWNORMAL);
+    zd::setOpenRequestListener(nullptr);
     zd::installPlatform(nullptr);
     return exitCode;
 }

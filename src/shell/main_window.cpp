@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kMessageCaption = "Zandrel";
 constexpr const char* kAboutText = "Zandrel Beta 0.85\nAn interactive level editor for Quake maps.";
 
+InstanceListener* openRequestListener = nullptr;
+
 // The folder the editor started in, where the file dialogs open while the map has no file.
 std::string startFolder;
 
@@ -59,6 +61,7 @@ void onCreate(HWND window) {
     editor.fileDialogRecord.hwndOwner = window;
     SetTimer(window, kAutosaveTimerId, kAutosaveInterval);
     SetWindowText(window, windowTitleText(editor.currentFileName, false));
+    if (openRequestListener != nullptr) SetTimer(window, kOpenRequestTimerId, kOpenRequestInterval);
     setMapChangeListener(refreshWindowTitle);
 }
 
@@ -161,6 +164,17 @@ bool offerToSaveChanges() {
     return answer == IDNO;
 }
 
+// Files a second start of the editor handed over; they wait in the socket while a drag or placement runs.
+void takeOpenRequests() {
+    if (openRequestListener == nullptr || editor.dragActive != 0 || middleDragRunning()) return;
+    for (const std::string& path : openRequestListener->takeRequests()) {
+        // The mapper asked for this window: it comes to the front before anything is asked.
+        ShowWindow(editor.mainWindow, SW_SHOW);
+        if (!offerToSaveChanges()) continue;
+        openMapFile(path);
+    }
+}
+
 void onClose() {
     if (offerToSaveChanges()) endEditor();
 }
@@ -226,6 +240,8 @@ void onCommand(WPARAM wParam) {
 }
 
 }  // namespace
+
+void setOpenRequestListener(InstanceListener* listener) { openRequestListener = listener; }
 
 void openMapFile(const std::string& path) {
     if (lookOfMapFile(path) == MapLook::NotAMap &&
@@ -303,6 +319,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kAutosaveTimerId) autosaveMap();
             if (wParam == kBuildTimerId) pollBuild();
+            if (wParam == kOpenRequestTimerId) takeOpenRequests();
             return 0;
         case WM_ENDSESSION:
             // The process is asked to end, and nobody may be there to answer: it asks nothing and leaves the

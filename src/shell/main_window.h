@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/instance_socket.h"
 #include "platform/platform.h"
 
 namespace zd {
@@ -15,6 +16,14 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // only when the mapper says so, and one that cannot be read is reported; either way the current map and its
 // name stay. Once a map is open, one message lists what of it could not be read, if anything.
 void openMapFile(const std::string& path);
+
+// Where a second start of the editor hands files to this one: set before the main window is made, it is
+// polled every kOpenRequestInterval milliseconds from the message loop (never inside a dialog). Each file it
+// gives is opened as File > Open opens it, after the question about unsaved changes; none is taken while a
+// drag or a placement runs. Null: no second start can reach this editor.
+inline constexpr uintptr_t kOpenRequestTimerId = 3;
+inline constexpr UINT kOpenRequestInterval = 250;
+void setOpenRequestListener(InstanceListener* listener);
 
 // Gives the current document its view 0 on the main window's drawing context and puts the camera at its start.
 void resetDocumentView();

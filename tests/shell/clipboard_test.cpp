@@ -32,6 +32,16 @@ protected:
         platform.clipboardText = text;
         platform.clipboardHoldsText = true;
     }
+    // The editing map read afresh, in the editor started once: a test that starts it again would leave the
+    // first editor's windows behind.
+    void freshMap() {
+        if (editor.mainWindow == 0) {
+            openMap(kEditingMap);
+            return;
+        }
+        openMapFile(writeFile("edit.map", kEditingMap));
+        key('1');
+    }
     // Ends a placement where the mouse is now.
     void placeHere() {
         mouse(WM_LBUTTONDOWN, editor.mouseX, editor.mouseY, MK_LBUTTON);
@@ -111,7 +121,7 @@ TEST_F(ClipboardTest, PasteReadsTextOfOtherEditors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        openMap(kEditingMap);
+        freshMap();
         const int32_t entities = editor.document.entityCount;
         const std::vector<KeyValue> worldPairs = editor.document.entities[kWorld].keyValues;
         offer(c.text);
@@ -126,11 +136,10 @@ TEST_F(ClipboardTest, PasteReadsTextOfOtherEditors) {
             EXPECT_EQ(brushOf(kWorld, b).broken, 0);
         }
         expectSound();
-        command(IDM_NEW);
     }
 
     // What the pasted faces keep: the Valve axes and numbers, and a Quake 2 face's rest of the line.
-    openMap(kEditingMap);
+    freshMap();
     offer("{\n" + valveCube + "}\n{\n( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) Q 0 0 0 1 1 0 16 10000\n" +
           cube.substr(cube.find('\n') + 1) + "}\n");
     paste();

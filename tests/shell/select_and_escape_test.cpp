@@ -10,6 +10,7 @@
 #include "document_dump.h"
 #include "editing_fixture.h"
 #include "resources/dialog_resource.h"
+#include "shell/main_window.h"
 #include "shell/editing_keys.h"
 
 namespace zd::test {
@@ -22,6 +23,16 @@ protected:
         const LRESULT result = key(virtualKey);
         platform.setKeyDown(VK_MENU, false);
         return result;
+    }
+    // The editing map read afresh, in the editor started once: a test that starts it again would leave the
+    // first editor's windows behind.
+    void freshMap() {
+        if (editor.mainWindow == 0) {
+            openMap(kEditingMap);
+            return;
+        }
+        openMapFile(writeFile("edit.map", kEditingMap));
+        key('1');
     }
     std::vector<std::vector<int32_t>> selectedItems() const {
         std::vector<std::vector<int32_t>> items;
@@ -115,7 +126,7 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.name);
-        openMap(kEditingMap);
+        freshMap();
         // One change first, so the undo history has a step the Escape must leave as the last.
         clickAt(-200, -200);
         key(VK_LEFT, true);
@@ -141,7 +152,6 @@ TEST_F(SelectAndEscapeTest, EscapeTakesBackEachPlacement) {
         altKey(VK_BACK);
         EXPECT_EQ(editor.document.entities[kLight].origin.x, -200) << "the undo took back the change before";
         expectSound();
-        command(IDM_NEW);
     }
 }
 

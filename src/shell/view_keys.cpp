@@ -13,10 +13,6 @@ namespace zd {
 
 namespace {
 
-constexpr double kCameraStep = 16.0;
-constexpr double kScaleStep = 0.1;
-constexpr double kMinViewScale = 0.2;
-constexpr double kMaxViewScale = 2.0;
 constexpr double kPerspectiveBaseStep = 0.0005;
 constexpr double kMinPerspectiveBase = 1.0;
 constexpr double kMaxPerspectiveBase = 1.005;

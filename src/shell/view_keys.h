@@ -5,6 +5,13 @@
 
 namespace zd {
 
+// The camera's step (the arrow keys, Page Up and Down, a wheel notch) and the scale's step and range (the zoom
+// keys and the wheel's zoom).
+inline constexpr double kCameraStep = 16.0;
+inline constexpr double kScaleStep = 0.1;
+inline constexpr double kMinViewScale = 0.2;
+inline constexpr double kMaxViewScale = 2.0;
+
 // The main window's WM_KEYDOWN: the selection-step keys under Ctrl first, then the main key table (the
 // editing keys, then the view keys).
 LRESULT mainWindowKeyDown(HWND window, WPARAM wParam, LPARAM lParam);

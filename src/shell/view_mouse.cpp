@@ -12,11 +12,7 @@ namespace zd {
 
 namespace {
 
-constexpr double kWheelCameraStep = 16.0;
 constexpr int32_t kShiftNotches = 4;
-constexpr double kScaleStep = 0.1;
-constexpr double kMinViewScale = 0.2;
-constexpr double kMaxViewScale = 2.0;
 // Perspective divides by the depth over 256 times the scale.
 constexpr double kFocalDepth = 256.0;
 
@@ -88,7 +84,7 @@ LRESULT mainWindowMouseWheel(HWND window, WPARAM wParam, LPARAM lParam) {
         ScreenToClient(window, at);
         zoomAt(at.x, at.y, steps);
     } else {
-        applyCamera({0, 0, -kWheelCameraStep * steps});
+        applyCamera({0, 0, -kCameraStep * steps});
     }
     return 0;
 }

@@ -19,16 +19,6 @@ mkdir "$work/maps"
 cube 0 0 FIRSTTEX >"$work/maps/a.map"
 cube 200 0 SECONDTEX >"$work/maps/b.map"
 
-# The window of the given title, waiting up to ten seconds.
-wait_title() {
-  local id=""
-  for _ in $(seq 100); do
-    id=$(xwininfo -root -tree | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }')
-    [[ -n "$id" ]] && break
-    sleep 0.1
-  done
-  echo "$id"
-}
 # Waits until the pixels differ from $1.
 expect_change() {
   for _ in $(seq 50); do
@@ -40,7 +30,7 @@ expect_change() {
 
 (cd "$work/maps" && exec "$binary" a.map >"$work/editor.log" 2>&1) &
 editor_pid=$!
-window=$(wait_title "a.map - $title")
+window=$(wait_window_named "a.map - $title")
 [[ -n "$window" ]] || fail "no window titled \"a.map - $title\" appeared"
 settle
 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
@@ -67,7 +57,7 @@ sleep 0.3
 
 # A second start with a file hands it over and ends at once; the running editor opens it (nothing to save).
 (cd "$work/maps" && timeout 20 "$binary" b.map >"$work/second.log" 2>&1) || fail "the second start ended with $?: $(cat "$work/second.log")"
-[[ -n "$(wait_title "b.map - $title")" ]] || fail "the running editor did not open b.map: $(cat "$work/second.log")"
+[[ -n "$(wait_window_named "b.map - $title")" ]] || fail "the running editor did not open b.map: $(cat "$work/second.log")"
 [[ $(xwininfo -root -tree | grep -c " - $title\"") -eq 1 ]] || fail "a second main window appeared"
 echo "smoke: a second zandrel b.map opened b.map in the running editor"
 
@@ -77,9 +67,9 @@ sleep 0.3
 xdotool mousemove_relative -- 16 0
 sleep 0.2
 xdotool click 1
-[[ -n "$(wait_title "b.map* - $title")" ]] || fail "the title shows no * after the paste"
+[[ -n "$(wait_window_named "b.map* - $title")" ]] || fail "the title shows no * after the paste"
 xdotool key ctrl+s
-[[ -n "$(wait_title "b.map - $title")" ]] || fail "the title kept its * after Ctrl+S"
+[[ -n "$(wait_window_named "b.map - $title")" ]] || fail "the title kept its * after Ctrl+S"
 grep -q FIRSTTEX "$work/maps/b.map" || fail "Ctrl+S did not write the pasted brush into b.map"
 grep -q SECONDTEX "$work/maps/b.map" || fail "b.map lost its own brush"
 grep -q SECONDTEX "$work/maps/a.map" && fail "a.map was written"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/bounds_index.h"
 #include "document/numeric.h"
 #include "document/table.h"
 #include "document/vec3.h"
@@ -160,6 +161,9 @@ struct MapDocument {
     int32_t viewCount = 0;
     std::vector<SelectionItem> selection;
     int32_t selectionCount = 0;
+    // Where the figures lie, for paints and picks: derived, never written to a file, and brought up to date
+    // by whoever reads it next (hence mutable), from what the writers noted.
+    mutable BoundsIndex boundsIndex;
 };
 
 inline const Entity defaultEntity{};

@@ -109,12 +109,14 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
     removeElement(entity.brushes, entity.brushCount, brushIndex);
+    noteTablesChanged(document);
 }
 
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
     Brush& brush = document.entities[entityIndex].brushes[brushIndex];
     if (planeIndex < 0 || planeIndex > brush.planeCount - 1) return;
     removeElement(brush.planes, brush.planeCount, planeIndex);
+    noteBrushChanged(document, entityIndex, brushIndex);
 }
 
 void textureSummary(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t filter,

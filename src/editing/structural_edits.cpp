@@ -155,6 +155,7 @@ void deleteSelected(MapDocument& document) {
                 entity.brushes = {};
                 entity.brushCount = 0;
                 removeElement(document.entities, document.entityCount, e);
+                noteTablesChanged(document);
                 fixUpSelection(document, item);
                 break;
             }
@@ -188,6 +189,7 @@ void moveBrushToEntity(MapDocument& document, int32_t sourceEntityIndex, int32_t
     removeElement(source.brushes, source.brushCount, brushIndex);
     Entity& target = document.entities[targetEntityIndex];
     appendElement(target.brushes, target.brushCount, kept);
+    noteTablesChanged(document);
     fixUpSelection(document, removedItem(KindBrush, sourceEntityIndex, brushIndex));
 }
 

@@ -148,6 +148,12 @@ void swapStep(UndoStep& step, MapDocument& document, std::vector<Entity>& shadow
         for (BrushSlot& changed : slot.brushes)
             std::swap(entity.brushes[static_cast<std::size_t>(changed.brushIndex)], changed.brush);
         entity.brushes.resize(otherBrushes);
+        // The figures' index follows what was swapped: a brush table that grew or shrank is built anew.
+        if (slot.recordChanged) noteEntityChanged(document, slot.entityIndex);
+        if (otherBrushes != static_cast<std::size_t>(brushes)) noteTablesChanged(document);
+        for (const BrushSlot& changed : slot.brushes)
+            if (static_cast<std::size_t>(changed.brushIndex) < otherBrushes)
+                noteBrushChanged(document, slot.entityIndex, changed.brushIndex);
         entity.brushCount = slot.record.brushCount;
         slot.record.brushCount = brushes;
         mirror.brushes.resize(otherBrushes);
@@ -157,6 +163,7 @@ void swapStep(UndoStep& step, MapDocument& document, std::vector<Entity>& shadow
             if (b < otherBrushes) mirror.brushes[b] = entity.brushes[b];
         }
     }
+    if (otherCount != static_cast<std::size_t>(count)) noteTablesChanged(document);
     document.entities.resize(otherCount);
     shadow.resize(otherCount);
     document.entityCount = step.entityCount;

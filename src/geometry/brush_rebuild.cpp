@@ -473,6 +473,7 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
                       static_cast<double>(truncToInt32(brush.mins.y)),
                       static_cast<double>(truncToInt32(brush.mins.z))};
     computeCenterBounds(brush);
+    noteBrushChanged(document, entityIndex, brushIndex);
 }
 
 }  // namespace zd

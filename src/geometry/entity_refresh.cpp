@@ -49,6 +49,7 @@ void refreshEntity(MapDocument& document, int32_t entityIndex) {
     } else {
         entity.origin = Vec3{0, 0, 0};
     }
+    noteEntityChanged(document, entityIndex);
 }
 
 }  // namespace zd

@@ -72,6 +72,7 @@ void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, doubl
     text += ' ';
     appendInteger(text, truncToInt32(z));
     *value = text;
+    noteEntityChanged(document, entityIndex);
 }
 
 void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y, double z) {
@@ -92,6 +93,7 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     }
     brush.mins = to;
     computeCenterBounds(brush);
+    noteBrushChanged(document, entityIndex, brushIndex);
     refreshEntity(document, entityIndex);
 }
 

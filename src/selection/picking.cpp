@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
+#include <tuple>
+#include <vector>
 
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "geometry/index_checks.h"
 #include "geometry/plane_from_normal.h"
 #include "view/projection.h"
+#include "view/scene_index.h"
 
 namespace zd {
 namespace {
@@ -18,8 +22,30 @@ constexpr double kNoCandidate = 20000000000.0;
 // cross of a brush whose mins lie on the origin.
 constexpr int64_t kBrushEntityShift = 4;
 
+// Where a candidate stands in the order of the scan over the whole document: entity, brush, plane (an
+// entity's own handle after its brushes).
+struct ScanOrder {
+    int32_t entity = 0;
+    int32_t brush = 0;
+    int32_t plane = 0;
+    bool operator<(const ScanOrder& other) const {
+        return std::tie(entity, brush, plane) < std::tie(other.entity, other.brush, other.plane);
+    }
+};
+
+// A candidate at the nearest distance found so far, kept for the replay in scan order.
+struct Tie {
+    ScanOrder order;
+    double depth = 0.0;
+    bool winsTies = false;
+    SelectionItem item;
+};
+
 // The nearest candidate so far under the shared rule: the nearest handle on the screen, then the one nearer
-// to the camera; at equal distance and depth the earlier stays.
+// to the camera; at equal distance and depth the earlier stays. Offered in scan order, the search settles
+// it as it goes. A search that gathers may be offered candidates in any order: it keeps every candidate at
+// the nearest distance, and `settle` then applies the rule to them in scan order. Only those can decide it:
+// the first of them in scan order beats everything before it, and nothing farther beats it.
 struct Search {
     const View& view;
     ViewProjector projector;
@@ -31,6 +57,8 @@ struct Search {
     // The largest squared distance whose square root is still at most best: a candidate beyond it can neither
     // win nor tie, so its square root is never taken.
     double reach = 0.0;
+    bool gathering = false;
+    std::vector<Tie> ties;
 
     Search(const View& v, int32_t x, int32_t y) : view(v), projector(v), mx(x), my(y), eyeDepth(projector.eyeDepth()) {
         setReach();
@@ -54,6 +82,50 @@ struct Search {
         const Vec3 point = toView(handle, view);
         if (!projector.project(point, sx, sy)) return false;
         return weigh(sx, sy, point.z, shifted, winsTies);
+    }
+
+    // For a gathering search: offers the candidate and keeps it when it is at the nearest distance so far.
+    void gather(Vec3 handle, bool shifted, bool winsTies, ScanOrder order, const SelectionItem& item) {
+        double sx = 0.0;
+        double sy = 0.0;
+        const Vec3 point = toView(handle, view);
+        if (!projector.project(point, sx, sy)) return;
+        const double before = best;
+        if (!weigh(sx, sy, point.z, shifted, winsTies)) return;
+        if (best < before) ties.clear();
+        ties.push_back(Tie{order, point.z, winsTies, item});
+    }
+
+    // The winner among the gathered candidates under the rule of the scan; kind KindNone when there is none.
+    SelectionItem settle() {
+        std::sort(ties.begin(), ties.end(), [](const Tie& a, const Tie& b) { return a.order < b.order; });
+        SelectionItem result = defaultSelectionItem;
+        result.kind = KindNone;
+        double winnerDepth = 0.0;
+        for (std::size_t i = 0; i < ties.size(); ++i) {
+            if (i == 0 || ties[i].depth > winnerDepth || ties[i].winsTies) {
+                result = ties[i].item;
+                winnerDepth = ties[i].depth;
+            }
+        }
+        return result;
+    }
+
+    // A bound from below on the squared distance of every handle in the map-axis box, shifted or not; infinite
+    // when no point of the box is visible. Pixel positions are truncated and saturated as weigh takes them.
+    double leastSquared(const BoundsBox& box, bool someShifted) {
+        const ScreenRange range = screenRangeOf(projector, view, box);
+        if (!range.visible) return HUGE_VAL;
+        const auto pixel = [](double value) { return std::clamp(std::trunc(value), -2147483648.0, 2147483647.0); };
+        const double shift = someShifted ? static_cast<double>(kBrushEntityShift) : 0.0;
+        const auto gap = [&](double mouse, double low, double high) {
+            const double from = pixel(low) - 1.0 - shift;
+            const double to = pixel(high) + 1.0;
+            return mouse < from ? from - mouse : mouse > to ? mouse - to : 0.0;
+        };
+        const double dx = gap(mx, range.lowX, range.highX);
+        const double dy = gap(my, range.lowY, range.highY);
+        return dx * dx + dy * dy;
     }
 
     // True when no point of the box (map axes) can win or tie, so its points need not be offered. A visible
@@ -104,6 +176,15 @@ private:
         if (squared > reach) return false;
         const double d = std::sqrt(squared);
         if (!(depth < eyeDepth)) return false;
+        if (gathering) {
+            // Every candidate at the nearest distance is kept; the rule between them waits for the scan order.
+            if (d > best) return false;
+            if (d < best) {
+                best = d;
+                setReach();
+            }
+            return true;
+        }
         if (d < best || (d == best && (depth > bestDepth || winsTies))) {
             best = d;
             bestDepth = depth;
@@ -179,9 +260,37 @@ void stepPlanes(MapDocument& document, int32_t step) {
     }
 }
 
+// Offers the items of the index nearest first: the unbounded ones, then the leaves in the order of the least
+// distance their boxes allow, until that least distance is beyond the best found.
+template <typename Offer>
+void searchIndex(const BoundsIndex& index, Search& search, bool someShifted, Offer&& offer) {
+    for (int32_t item : index.unbounded) offer(item);
+    if (index.nodes.empty()) return;
+    using Entry = std::pair<double, int32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    const double rootLeast = search.leastSquared(index.nodes[0].box, someShifted);
+    if (rootLeast <= search.reach) open.emplace(rootLeast, 0);
+    while (!open.empty()) {
+        const auto [least, n] = open.top();
+        open.pop();
+        if (least > search.reach) break;
+        const BoundsNode& node = index.nodes[static_cast<std::size_t>(n)];
+        if (node.count > 0) {
+            for (int32_t i = node.first; i < node.first + node.count; ++i)
+                offer(index.leafItems[static_cast<std::size_t>(i)]);
+            continue;
+        }
+        for (int32_t child = node.first; child <= node.first + 1; ++child) {
+            const double childLeast =
+                search.leastSquared(index.nodes[static_cast<std::size_t>(child)].box, someShifted);
+            if (childLeast <= search.reach) open.emplace(childLeast, child);
+        }
+    }
+}
+
 }  // namespace
 
-SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+SelectionItem pickEntityOrBrushByScan(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
     Search search(view, mx, my);
     SelectionItem result = defaultSelectionItem;
     for (int32_t e = 0; e < document.entityCount; ++e) {
@@ -194,6 +303,24 @@ SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, i
     }
     if (!search.found()) result.kind = KindNone;
     return result;
+}
+
+SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    const BoundsIndex& index = currentBoundsIndex(document);
+    Search search(view, mx, my);
+    search.gathering = true;
+    searchIndex(index, search, true, [&](int32_t item) {
+        const int32_t e = index.itemEntity[static_cast<std::size_t>(item)];
+        const int32_t b = index.itemBrush[static_cast<std::size_t>(item)];
+        const Entity& entity = document.entities[static_cast<std::size_t>(e)];
+        if (b >= 0)
+            search.gather(entity.brushes[static_cast<std::size_t>(b)].mins, false, false, ScanOrder{e, b, 0},
+                          makeItem(KindBrush, e, b));
+        else
+            search.gather(entity.origin, entity.brushCount > 0, false, ScanOrder{e, INT32_MAX, 0},
+                          makeItem(KindEntity, e));
+    });
+    return search.settle();
 }
 
 void toggleEntityOrBrush(MapDocument& document, const View& view, int32_t mx, int32_t my) {
@@ -213,7 +340,7 @@ void toggleEntityOrBrush(MapDocument& document, const View& view, int32_t mx, in
     document.selection[i] = makeItem(hit.kind, hit.entityIndex, hit.brushIndex);
 }
 
-SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+SelectionItem pickPlaneByScan(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
     const int32_t focus = focusIndex(document, KindBrush, KindPlane);
     const int32_t focusEntity = focus >= 0 ? document.selection[focus].entityIndex : -1;
     const int32_t focusBrush = focus >= 0 ? document.selection[focus].brushIndex : -1;
@@ -234,6 +361,27 @@ SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t m
     }
     if (!search.found()) result.kind = KindNone;
     return result;
+}
+
+SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t mx, int32_t my) {
+    const int32_t focus = focusIndex(document, KindBrush, KindPlane);
+    const int32_t focusEntity = focus >= 0 ? document.selection[focus].entityIndex : -1;
+    const int32_t focusBrush = focus >= 0 ? document.selection[focus].brushIndex : -1;
+    const BoundsIndex& index = currentBoundsIndex(document);
+    Search search(view, mx, my);
+    search.gathering = true;
+    searchIndex(index, search, false, [&](int32_t item) {
+        const int32_t e = index.itemEntity[static_cast<std::size_t>(item)];
+        const int32_t b = index.itemBrush[static_cast<std::size_t>(item)];
+        if (b < 0) return;
+        const Brush& brush = document.entities[static_cast<std::size_t>(e)].brushes[static_cast<std::size_t>(b)];
+        if (search.passesBy(brush.centerMins, brush.centerMaxs)) return;
+        const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
+        for (int32_t p = 0; p < brush.planeCount; ++p)
+            search.gather(brush.planes[p].center, false, focusBrushFace, ScanOrder{e, b, p},
+                          makeItem(KindPlane, e, b, p));
+    });
+    return search.settle();
 }
 
 void selectPlane(MapDocument& document, const View& view, int32_t mx, int32_t my) {

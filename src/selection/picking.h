@@ -12,6 +12,10 @@ namespace zd {
 
 // The nearest brush (by its mins) or entity (by its origin): kind KindNone, KindEntity or KindBrush.
 SelectionItem pickEntityOrBrush(const MapDocument& document, const View& view, int32_t mx, int32_t my);
+// The same picks by a scan of every candidate, without the document's index: what the picks above must
+// always give.
+SelectionItem pickEntityOrBrushByScan(const MapDocument& document, const View& view, int32_t mx, int32_t my);
+SelectionItem pickPlaneByScan(const MapDocument& document, const View& view, int32_t mx, int32_t my);
 // Picks an entity or brush and removes it from the selection when it is there, else appends it.
 void toggleEntityOrBrush(MapDocument& document, const View& view, int32_t mx, int32_t my);
 

@@ -8,6 +8,7 @@
 #include "document/numeric.h"
 #include "view/pens.h"
 #include "view/projection.h"
+#include "view/scene_index.h"
 
 namespace zd {
 
@@ -190,6 +191,16 @@ bool whollyOutsideDevice(Scene& scene, Fill&& fill) {
     const DrawContext& dc = scene.dc;
     return dc.originX + std::trunc(right) < 0.0 || dc.originX + std::trunc(left) >= scene.width ||
            dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= scene.height;
+}
+
+// True when no line between visible points of the map-axis box can light a pixel of a device with bounds.
+bool boxOffSurface(Scene& scene, const BoundsBox& box) {
+    const ScreenRange range = screenRangeOf(scene.projector, scene.view, box);
+    if (!range.visible) return true;
+    // Device x = originX + trunc(x) and device y = originY - trunc(y), both monotonic.
+    const DrawContext& dc = scene.dc;
+    return dc.originX + std::trunc(range.highX) < 0.0 || dc.originX + std::trunc(range.lowX) >= scene.width ||
+           dc.originY - std::trunc(range.lowY) < 0.0 || dc.originY - std::trunc(range.highY) >= scene.height;
 }
 
 // Whether the view-axis point projects to a pixel of a device with bounds. Such a point is only ever used to
@@ -482,12 +493,30 @@ void drawScene(const MapDocument& document, int32_t view) {
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
     Scene scene(*record);
-    const int32_t entities = usableCount(document.entityCount, document.entities);
-    for (int32_t i = 0; i < entities; ++i) {
-        entityIn(scene, document, i, DrawNormal);
-        const Entity& entity = document.entities[static_cast<size_t>(i)];
-        const int32_t brushes = usableCount(entity.brushCount, entity.brushes);
-        for (int32_t j = 0; j < brushes; ++j) brushIn(scene, document, i, j, DrawNormal);
+    if (!scene.bounded) {
+        // A device without bounds is handed every figure, in the document's order.
+        const int32_t entities = usableCount(document.entityCount, document.entities);
+        for (int32_t i = 0; i < entities; ++i) {
+            entityIn(scene, document, i, DrawNormal);
+            const Entity& entity = document.entities[static_cast<size_t>(i)];
+            const int32_t brushes = usableCount(entity.brushCount, entity.brushes);
+            for (int32_t j = 0; j < brushes; ++j) brushIn(scene, document, i, j, DrawNormal);
+        }
+    } else {
+        // Only the figures whose boxes can reach the surface, still in the document's order, since a later
+        // figure draws over an earlier one; those left out would light no pixel.
+        const BoundsIndex& index = currentBoundsIndex(document);
+        static thread_local std::vector<uint64_t> marked;
+        markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
+        forEachMarked(marked, [&](int32_t item) {
+            const auto slot = static_cast<size_t>(item);
+            if (index.itemLeaf[slot] >= 0 && boxOffSurface(scene, index.itemBox[slot])) return;
+            const int32_t brush = index.itemBrush[slot];
+            if (brush < 0)
+                entityIn(scene, document, index.itemEntity[slot], DrawNormal);
+            else
+                brushIn(scene, document, index.itemEntity[slot], brush, DrawNormal);
+        });
     }
     selectionIn(scene, document, DrawHighlight);
 }

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "document/record_ops.h"
+#include "editing/structural_edits.h"
+#include "editing/undo_history.h"
+#include "geometry/moves.h"
 #include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
 #include "view/pens.h"
@@ -114,6 +119,7 @@ private slots:
     void brushCrossingEachSideOfTheSurface();
     void entityCrossingEachSideOfTheSurface();
     void edgeEndThatIsNotANumberKeepsItsBrush();
+    void pictureAfterEditsUndoAndRedoIsTheUnculledOne();
 };
 
 void SceneCullingTest::culledPictureIsTheUnculledOne_data() {
@@ -353,10 +359,97 @@ void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     QVERIFY2(culled < all, "the brush far off is not left out");
 
     document.entities[0].brushes[0].edges[0].end.x = std::nan("");
+    // Written past the editor's operations, so the change is noted for the figures' index as they note theirs.
+    zd::noteBrushChanged(document, 0, 0);
     const QImage whole = paint(false, all);
     const QImage left = paint(true, culled);
     QVERIFY(whole != withoutNaN);
     QCOMPARE(left, whole);
+}
+
+// A real map edited as the editor edits it, each change a step of the history, then undone and redone: a
+// brush and an entity moved from the map to a place well off it and back, a face dragged, a brush deleted.
+// The brushes and entities left out through the figures' index, kept up to date by the moves, leave the
+// picture the unculled one after every step, seen from above and beside the new place and from above the
+// brush's old one.
+void SceneCullingTest::pictureAfterEditsUndoAndRedoIsTheUnculledOne() {
+    const QString path = QStringLiteral(ZD_MAPS_DIR) + "/E1M1-edited-ents.map";
+    if (!QFile::exists(path)) QSKIP(qPrintable("real map " + path + " is not there (../shared/maps is missing): skipped"));
+    zd::MapDocument document;
+    const zd::FileResult read = zd::readMapFile(path.toStdString(), document);
+    QVERIFY2(read.ok, read.error.c_str());
+    zd::appendView(document);
+    zd::DrawContext dc;
+    zd::setDrawOrigin(&dc, 320, 240);
+    zd::View& view = document.views[0];
+    view.drawContext = &dc;
+    view.perspectiveBase = 1.001;
+    zd::UndoHistory history;
+    zd::resetHistory(history, document);
+
+    const int32_t brush = document.entities[0].brushCount / 3;
+    int32_t pointEntity = 1;
+    while (pointEntity < document.entityCount && document.entities[pointEntity].brushCount > 0) ++pointEntity;
+    QVERIFY(pointEntity < document.entityCount);
+    const zd::Vec3 start = document.entities[0].brushes[static_cast<size_t>(brush)].mins;
+    const zd::Vec3 there = start + zd::Vec3{3000, 0, 0};
+
+    long leftOut = 0;
+    auto compare = [&](const QString& what) {
+        struct Look {
+            zd::Vec3 eye;
+            int32_t projection;
+            int32_t orientation;
+        };
+        for (const Look look : {Look{there + zd::Vec3{0, 0, 40}, 3, 3}, Look{there + zd::Vec3{-600, 0, 0}, 1, 1},
+                                Look{start + zd::Vec3{0, 0, 200}, 3, 3}, Look{zd::Vec3{0, 0, 384}, 4, 3}}) {
+            view.eye = look.eye;
+            view.projection = look.projection;
+            view.orientation = look.orientation;
+            Painted whole = paintScene(document, dc, false);
+            Painted left = paintScene(document, dc, true);
+            QVERIFY2(left.image == whole.image, qPrintable(what + QString(": the pictures differ in projection %1")
+                                                                      .arg(look.projection)));
+            leftOut += whole.lines - left.lines;
+        }
+    };
+    compare("as read");
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps = {
+        {"a brush moved off the map", [&] { zd::moveBrushTo(document, 0, brush, there.x, there.y, there.z); }},
+        {"the brush moved beside the eye",
+         [&] { zd::moveBrushTo(document, 0, brush, there.x + 16, there.y - 16, there.z + 8); }},
+        {"a face dragged",
+         [&] {
+             zd::Plane& plane = document.entities[0].brushes[static_cast<size_t>(brush)].planes[0];
+             plane.dragAnchor = plane.points[0];
+             zd::movePlaneTo(document, 0, brush, 0, plane.points[0].x - 32, plane.points[0].y + 48, plane.points[0].z);
+         }},
+        {"an entity moved off the map", [&] { zd::setEntityOrigin(document, pointEntity, there.x, there.y, there.z); }},
+        {"a brush deleted",
+         [&] {
+             zd::selectOnly(document, zd::KindBrush, 0, brush + 1, 0);
+             zd::deleteSelected(document);
+         }},
+    };
+    for (const Step& step : steps) {
+        zd::beginCommand(history, document);
+        step.apply();
+        QVERIFY2(zd::endCommand(history, document), step.name);
+        compare(step.name);
+    }
+    for (size_t n = steps.size(); n-- > 0;) {
+        QVERIFY(zd::undoStep(history, document));
+        compare(QString("undo of ") + steps[n].name);
+    }
+    for (const Step& step : steps) {
+        QVERIFY(zd::redoStep(history, document));
+        compare(QString("redo of ") + step.name);
+    }
+    QVERIFY2(leftOut > 0, "nothing was left out");
 }
 
 QTEST_MAIN(SceneCullingTest)

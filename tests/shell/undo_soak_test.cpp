@@ -16,6 +16,8 @@
 #include "document/map_writer.h"
 #include "document_dump.h"
 #include "resources/dialog_resource.h"
+#include "selection/picking.h"
+#include "view/scene_index.h"
 #include "resources/menu_resource.h"
 #include "shell_fixture.h"
 #include "test_maps.h"
@@ -27,6 +29,12 @@ constexpr const char* kMap = "E1M1-edited-ents.map";
 constexpr const char* kValveMap = "q1_cube.map";
 
 enum class Event { Command, Undo, Redo };
+
+std::string hitDump(const SelectionItem& hit) {
+    if (hit.kind == KindNone) return "none";
+    return std::to_string(hit.kind) + " " + std::to_string(hit.entityIndex) + " " + std::to_string(hit.brushIndex) +
+           " " + std::to_string(hit.planeIndex);
+}
 
 class RandomSession {
 public:
@@ -243,6 +251,15 @@ protected:
                         ++redosChecked;
                         break;
                 }
+                // The figures' index keeps up with every change, and the picks through it are the scan's.
+                ASSERT_TRUE(boundsIndexMatchesDocument(editor.document)) << at();
+                const View& view = editor.document.views[0];
+                ASSERT_EQ(hitDump(pickPlane(editor.document, view, 40 - n % 97, n % 61 - 30)),
+                          hitDump(pickPlaneByScan(editor.document, view, 40 - n % 97, n % 61 - 30)))
+                    << at();
+                ASSERT_EQ(hitDump(pickEntityOrBrush(editor.document, view, n % 83 - 40, 20 - n % 53)),
+                          hitDump(pickEntityOrBrushByScan(editor.document, view, n % 83 - 40, 20 - n % 53)))
+                    << at();
                 if (!dragging && editor.dragActive != 0) pendingSelection = selectionBefore;
                 platform.delivered.clear();
                 platform.invalidations.clear();

@@ -1,0 +1,85 @@
+#pragma once
+
+// Reading the document's spatial index (document/bounds_index.h): bringing it up to date, measuring an item's
+// box as a paint would draw it, the screen range a box can reach in a view, and the walk over the leaves
+// a test on node boxes keeps.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "document/bounds_index.h"
+#include "document/document.h"
+#include "view/projection.h"
+
+namespace zd {
+
+// The index brought up to date: built whole when it is not built or its tables changed, otherwise with every
+// noted item measured again and its branch refitted, so a drag costs what it moves.
+const BoundsIndex& currentBoundsIndex(const MapDocument& document);
+
+// The index as a fresh build gives it now, without touching the document's own: what tests compare the kept
+// one with.
+BoundsIndex freshBoundsIndex(const MapDocument& document);
+
+// Whether the kept index, brought up to date, gives every item the box a fresh build gives it and has every
+// item in exactly one place (a leaf or the unbounded list), each node's box holding its items' or children's.
+bool boundsIndexMatchesDocument(const MapDocument& document);
+
+// The box around everything a paint draws for an entity (brush -1: its square and configured box) or a
+// brush (its edges and corner cross), and every handle a pick offers for it (origin, corner, face centres).
+// False when a coordinate of it is not a finite number.
+bool measureItemBox(const MapDocument& document, int32_t entity, int32_t brush, BoundsBox& box);
+
+// The screen-plane coordinates (unclipped doubles, before truncation) that visible points of a map-axis box
+// can project to, widened past the rounding of the arithmetic; a side without a bound is infinite.
+// `visible` is false when no point of the box can show at all (it lies at or beyond the eye's depth).
+struct ScreenRange {
+    bool visible = true;
+    double lowX = -HUGE_VAL;
+    double highX = HUGE_VAL;
+    double lowY = -HUGE_VAL;
+    double highY = HUGE_VAL;
+};
+ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const BoundsBox& box);
+
+// Marks, in a bit per item, every item in a leaf whose box, and every node's box on the way there, `keep`
+// accepts, and every unbounded item. The bits are then read in item order, the document's order.
+template <typename Keep>
+void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
+    bits.assign((index.itemBox.size() + 63) / 64, 0);
+    auto mark = [&](int32_t item) { bits[static_cast<std::size_t>(item) >> 6] |= uint64_t{1} << (item & 63); };
+    for (int32_t item : index.unbounded) mark(item);
+    if (index.nodes.empty()) return;
+    // The build halves every node's items, so the tree is at most 32 levels deep: a walk holds at most two
+    // nodes a level.
+    int32_t stack[128];
+    int32_t depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0) {
+        const BoundsNode& node = index.nodes[static_cast<std::size_t>(stack[--depth])];
+        if (!keep(node.box)) continue;
+        if (node.count > 0) {
+            for (int32_t i = node.first; i < node.first + node.count; ++i)
+                mark(index.leafItems[static_cast<std::size_t>(i)]);
+        } else {
+            stack[depth++] = node.first + 1;
+            stack[depth++] = node.first;
+        }
+    }
+}
+
+// Calls visit(item) for every set bit, in item order.
+template <typename Visit>
+void forEachMarked(const std::vector<uint64_t>& bits, Visit&& visit) {
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        uint64_t rest = bits[word];
+        while (rest != 0) {
+            const int bit = __builtin_ctzll(rest);
+            rest &= rest - 1;
+            visit(static_cast<int32_t>(word * 64 + static_cast<std::size_t>(bit)));
+        }
+    }
+}
+
+}  // namespace zd

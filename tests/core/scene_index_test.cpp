@@ -1,0 +1,273 @@
+// The document's spatial index: the picks through it give what a scan of every candidate gives, on the real
+// maps in every projection and direction and after moves, deletions, undo and redo; the index itself stays
+// what a fresh build gives, refitted in place by the moves; ties between coincident handles are settled in
+// the scan's order.
+
+#include "view/scene_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editing/structural_edits.h"
+#include "editing/undo_history.h"
+#include "editing_fixtures.h"
+#include "geometry/moves.h"
+#include "loading/map_loader.h"
+#include "selection/picking.h"
+#include "test_maps.h"
+
+namespace zd {
+namespace {
+
+using test::addCube;
+using test::addEntity;
+using test::item;
+using test::setSelection;
+
+struct Hit {
+    int32_t kind;
+    int32_t entityIndex;
+    int32_t brushIndex;
+    int32_t planeIndex;
+    bool operator==(const Hit&) const = default;
+};
+
+Hit hitOf(const SelectionItem& picked) {
+    switch (picked.kind) {
+        case KindEntity: return {picked.kind, picked.entityIndex, 0, 0};
+        case KindBrush: return {picked.kind, picked.entityIndex, picked.brushIndex, 0};
+        case KindPlane: return {picked.kind, picked.entityIndex, picked.brushIndex, picked.planeIndex};
+        default: return {KindNone, 0, 0, 0};
+    }
+}
+
+void PrintTo(const Hit& h, std::ostream* out) {
+    *out << "{kind " << h.kind << ", " << h.entityIndex << ", " << h.brushIndex << ", " << h.planeIndex << "}";
+}
+
+// Both picks through the index against the scan, at every mouse position; returns how many positions hit
+// something, so a caller can tell the comparisons were not all of misses.
+int32_t expectPicksAreTheScans(const MapDocument& document, const View& view,
+                               const std::vector<std::pair<int32_t, int32_t>>& mice, const std::string& where) {
+    int32_t hits = 0;
+    for (const auto& [mx, my] : mice) {
+        const Hit face = hitOf(pickPlane(document, view, mx, my));
+        EXPECT_EQ(face, hitOf(pickPlaneByScan(document, view, mx, my))) << where << ", face pick at " << mx << " " << my;
+        const Hit handle = hitOf(pickEntityOrBrush(document, view, mx, my));
+        EXPECT_EQ(handle, hitOf(pickEntityOrBrushByScan(document, view, mx, my)))
+            << where << ", entity/brush pick at " << mx << " " << my;
+        if (face.kind != KindNone) ++hits;
+    }
+    return hits;
+}
+
+Vec3 middleOf(const MapDocument& document) {
+    Vec3 low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    for (const Entity& entity : document.entities)
+        for (const Brush& brush : entity.brushes)
+            for (const Vec3& v : brush.vertices) {
+                low = Vec3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                high = Vec3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+            }
+    return Vec3{std::round((low.x + high.x) / 2), std::round((low.y + high.y) / 2), std::round((low.z + high.z) / 2)};
+}
+
+// Where a map point shows in the view, as a mouse position; the view's centre when it does not show.
+std::pair<int32_t, int32_t> mouseAt(const View& view, Vec3 point) {
+    ViewProjector projector(view);
+    double sx = 0.0, sy = 0.0;
+    if (!projector.project(projector.toViewAxes(point), sx, sy)) return {0, 0};
+    return {truncToInt32(sx), truncToInt32(sy)};
+}
+
+class RealMapPicks : public testing::TestWithParam<const char*> {};
+
+// From the start position, from the middle of the map and from far off to one side, at two zooms, with a
+// brush selected so that its faces win ties: every pick is the scan's.
+TEST_P(RealMapPicks, AreTheScansInEveryProjectionAndDirection) {
+    ZD_REQUIRE_MAP(GetParam());
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath(GetParam()), document).ok);
+    setSelection(document, {item(KindBrush, 0, document.entities[0].brushCount / 2)});
+    const Vec3 middle = middleOf(document);
+    const std::vector<std::pair<int32_t, int32_t>> mice = {{0, 0}, {-500, 400}, {420, -380}, {37, -11}, {-3, 250},
+                                                           {100000, -70000}};
+    int32_t hits = 0;
+    for (const Vec3 eye : {Vec3{0, 0, 384}, middle, middle + Vec3{6000, -4000, 0}})
+        for (const double scale : {1.0, 0.3})
+            for (int32_t projection = 1; projection <= 4; ++projection)
+                for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+                    View view = test::viewAt(projection, orientation, scale);
+                    view.eye = eye;
+                    const std::string where = std::string(GetParam()) + ", eye " + test::describe(eye) + ", scale " +
+                                              std::to_string(scale) + ", projection " + std::to_string(projection) +
+                                              ", orientation " + std::to_string(orientation);
+                    hits += expectPicksAreTheScans(document, view, mice, where);
+                    if (HasFailure()) return;
+                }
+    EXPECT_GT(hits, 0);
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,
+                         testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
+                                         "retrojam1_ericw.map", "e3m4.map"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Moves, a face drag, a new origin, a deletion, a new brush, undo and redo on a real map, each its own step
+// of the history: after each the kept index is what a fresh build gives, the picks around the changed figure
+// are the scan's, and a step that changes no table (a move, its undo) refits the index in place.
+TEST(SceneIndex, EditsUndoAndRedoKeepTheIndexAndItsPicks) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("E1M1-edited-ents.map"), document).ok);
+    UndoHistory history;
+    resetHistory(history, document);
+    const int32_t brush = document.entities[0].brushCount / 3;
+    int32_t pointEntity = -1;
+    for (int32_t e = 1; e < document.entityCount && pointEntity < 0; ++e)
+        if (document.entities[e].brushCount == 0) pointEntity = e;
+    ASSERT_GE(pointEntity, 0);
+    const View top = test::viewAt(3, 3, 0.5);
+    const View side = test::viewAt(1, 1, 1.0);
+
+    struct Step {
+        const char* name;
+        bool tablesChange;
+        std::function<void()> apply;
+        Vec3 lookAt;  // a point the picks aim at afterwards
+    };
+    const Vec3 far{2000, -1500, 96};
+    std::vector<Step> steps = {
+        {"a brush moved far off", false, [&] { moveBrushTo(document, 0, brush, far.x, far.y, far.z); }, far},
+        {"a brush moved beside the eye", false, [&] { moveBrushTo(document, 0, brush, 40, -24, 380); },
+         Vec3{40, -24, 380}},
+        {"a face dragged", false,
+         [&] {
+             Plane& plane = document.entities[0].brushes[static_cast<std::size_t>(brush)].planes[0];
+             plane.dragAnchor = plane.points[0];
+             movePlaneTo(document, 0, brush, 0, plane.points[0].x + 48, plane.points[0].y - 32, plane.points[0].z);
+         },
+         Vec3{40, -24, 380}},
+        {"an entity given a new origin", false,
+         [&] { setEntityOrigin(document, pointEntity, -900, 700, 16); }, Vec3{-900, 700, 16}},
+        {"the moved brush deleted", true,
+         [&] {
+             setSelection(document, {item(KindBrush, 0, brush)});
+             deleteSelected(document);
+         },
+         Vec3{40, -24, 380}},
+        {"a cube added", true, [&] { addCubeBrush(document, 0); }, Vec3{0, 0, 0}},
+    };
+
+    auto check = [&](const std::string& where, Vec3 lookAt) {
+        EXPECT_TRUE(boundsIndexMatchesDocument(document)) << where;
+        for (const View& view : {top, side}) {
+            const auto aim = mouseAt(view, lookAt);
+            const std::vector<std::pair<int32_t, int32_t>> mice = {
+                aim, {aim.first + 3, aim.second - 2}, {0, 0}, {-300, 200}, {500, -400}};
+            expectPicksAreTheScans(document, view, mice, where);
+        }
+    };
+    check("as read", Vec3{0, 0, 0});
+    for (const Step& step : steps) {
+        const void* nodes = currentBoundsIndex(document).nodes.data();
+        beginCommand(history, document);
+        step.apply();
+        ASSERT_TRUE(endCommand(history, document)) << step.name;
+        check(step.name, step.lookAt);
+        if (!step.tablesChange) {
+            EXPECT_EQ(currentBoundsIndex(document).nodes.data(), nodes) << step.name;
+        }
+    }
+    for (std::size_t n = steps.size(); n-- > 0;) {
+        const void* nodes = currentBoundsIndex(document).nodes.data();
+        ASSERT_TRUE(undoStep(history, document));
+        check(std::string("undo of ") + steps[n].name, steps[n].lookAt);
+        if (!steps[n].tablesChange) {
+            EXPECT_EQ(currentBoundsIndex(document).nodes.data(), nodes) << "undo of " << steps[n].name;
+        }
+    }
+    for (const Step& step : steps) {
+        ASSERT_TRUE(redoStep(history, document));
+        check(std::string("redo of ") + step.name, step.lookAt);
+    }
+}
+
+// Entities added and a brush table grown behind the editor's operations, with nothing noted: the index sees
+// that the tables are not the ones it was built over and is built again, so the new figures are picked.
+TEST(SceneIndex, TablesChangedWithoutANoteAreCaught) {
+    MapDocument document = newDocument();
+    addCube(document, 0);
+    refreshEntity(document, 0);
+    const View top = test::viewAt(1, 3);
+    EXPECT_EQ(hitOf(pickEntityOrBrush(document, top, 32, 32)).kind, KindBrush);
+    ASSERT_TRUE(document.boundsIndex.built);
+
+    for (int32_t i = 0; i < 40; ++i) {
+        Entity light;
+        light.keyValues = {KeyValue{"classname", "light"}, KeyValue{"origin", "300 -200 0"}};
+        light.keyValueCount = 2;
+        light.origin = Vec3{300, -200, 0};
+        appendElement(document.entities, document.entityCount, light);
+    }
+    EXPECT_EQ(hitOf(pickEntityOrBrush(document, top, 300, -200)), (Hit{KindEntity, 1, 0, 0}));
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+}
+
+// Two cubes in the same place, a point entity on their corner: at equal distance and depth the earlier in
+// the scan's order wins (the first brush, before the entity), and a face of the selected brush wins a tie.
+TEST(SceneIndex, CoincidentHandlesAreSettledInTheScansOrder) {
+    MapDocument document = newDocument();
+    addCube(document, 0, Vec3{64, 64, 0});
+    addCube(document, 0, Vec3{64, 64, 0});
+    refreshEntity(document, 0);
+    addEntity(document, {{"classname", "info_null"}, {"origin", "64 64 0"}});
+    const View top = test::viewAt(1, 3);
+    for (int32_t selected : {0, 1}) {
+        setSelection(document, {item(KindBrush, 0, selected)});
+        const Hit corner = hitOf(pickEntityOrBrush(document, top, 64, 64));
+        EXPECT_EQ(corner, (Hit{KindBrush, 0, 0, 0}));
+        EXPECT_EQ(corner, hitOf(pickEntityOrBrushByScan(document, top, 64, 64)));
+        // The top face's centre, at the same place on both cubes.
+        const Hit face = hitOf(pickPlane(document, top, 96, 96));
+        EXPECT_EQ(face, (Hit{KindPlane, 0, selected, 5}));
+        EXPECT_EQ(face, hitOf(pickPlaneByScan(document, top, 96, 96)));
+    }
+}
+
+// Handles that project past the 32-bit pixel range are saturated as the pick takes them, so the bounds of
+// their boxes must be too: cubes whose every point lies thousands of times farther than the screen's edge
+// (as many as the world and the entities, so the tree's halves part them) still win at the edge of that range, over entities near the
+// middle.
+TEST(SceneIndex, HandlesBeyondThePixelRangeAreStillFound) {
+    MapDocument document = newDocument();
+    document.entities[0].keyValues.push_back(KeyValue{"origin", "0 0 -64"});
+    document.entities[0].keyValueCount = 2;
+    for (int32_t i = 0; i < 16; ++i) addCube(document, 0, Vec3{90000.0 + 80 * i, 0, 0});
+    refreshEntity(document, 0);
+    for (int32_t i = 0; i < 15; ++i)
+        addEntity(document, {{"classname", "info_null"}, {"origin", std::to_string(16 * i) + " 0 -64"}});
+    View view = test::viewAt(3, 3, 100000.0);
+    view.eye = Vec3{0, 0, 70};
+    const Hit far = hitOf(pickEntityOrBrush(document, view, 2147483000, 0));
+    EXPECT_EQ(far.kind, KindBrush);
+    EXPECT_EQ(far, hitOf(pickEntityOrBrushByScan(document, view, 2147483000, 0)));
+    const Hit face = hitOf(pickPlane(document, view, 2147483000, 0));
+    EXPECT_EQ(face.kind, KindPlane);
+    EXPECT_EQ(face, hitOf(pickPlaneByScan(document, view, 2147483000, 0)));
+    EXPECT_EQ(hitOf(pickEntityOrBrush(document, view, 0, 0)), hitOf(pickEntityOrBrushByScan(document, view, 0, 0)));
+}
+
+}  // namespace
+}  // namespace zd

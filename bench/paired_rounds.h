@@ -32,10 +32,15 @@ public:
         if (!added) slot->second = std::min(slot->second, spent);
     }
 
+    // A floor that stands for a multiple of what was timed (a paint of the map itself, times the ratio of
+    // the segments a larger paint draws); reported as the timed best times the factor.
+    void scaleFloor(double factor) { floorFactor_ = factor; }
+
     void report(benchmark::State& state) const {
+        const double floor = floor_ * floorFactor_;
         state.counters["best_ms"] = figure_ * 1e3;
-        state.counters["floor_ms"] = floor_ * 1e3;
-        state.counters["x_floor"] = figure_ / floor_;
+        state.counters["floor_ms"] = floor * 1e3;
+        state.counters["x_floor"] = figure_ / floor;
         for (const auto& [name, best] : references_) state.counters[name + "_ms"] = best * 1e3;
     }
 
@@ -50,6 +55,7 @@ private:
 
     double figure_ = 1e30;
     double floor_ = 1e30;
+    double floorFactor_ = 1.0;
     std::map<std::string, double> references_;
 };
 

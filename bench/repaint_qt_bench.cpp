@@ -225,6 +225,62 @@ void BM_RepaintStartViewOnSixteenCopies(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintStartViewOnSixteenCopies)->ArgName("direction")->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The map copied 8 x 8 times toward +x and +y, made once for the rows that use it.
+const zd::MapDocument& sixtyFourCopies() {
+    static const zd::MapDocument made = zd::bench::gridOfCopies(zd::bench::largestMapText(), 8);
+    return made;
+}
+
+// The start view on the map copied 8 x 8 times, against the start view on the map itself: through the
+// figures' index the paint reads what lies in or near the view, not the map.
+void BM_RepaintStartViewOnSixtyFourCopies(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    zd::createPens();
+    Scene single(zd::bench::parseText(zd::bench::largestMapText()));
+    Scene grid(sixtyFourCopies());
+    zd::bench::setStartView(single.view());
+    zd::bench::setStartView(grid.view());
+    // The first paint after an Open builds the index; the rows time the paints after it.
+    single.repaint();
+    grid.repaint();
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { grid.repaint(); });
+        rounds.floor([&] { single.repaint(); });
+    }
+    rounds.report(state);
+    state.counters["segments"] = static_cast<double>(grid.segments().size());
+    state.counters["single_segments"] = static_cast<double>(single.segments().size());
+    zd::deletePens();
+}
+BENCHMARK(BM_RepaintStartViewOnSixtyFourCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The whole of the map copied 8 x 8 times in view, in perspective, against the whole map itself framed the
+// same way, its time multiplied by the ratio of the segments the two paints draw.
+void BM_RepaintWholeMapOnSixtyFourCopies(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    zd::createPens();
+    Scene single(zd::bench::parseText(zd::bench::largestMapText()));
+    Scene grid(sixtyFourCopies());
+    zd::bench::frameWholeMap(single.view(), zd::bench::boundsOf(single.document), 3, kWidth, kHeight);
+    zd::bench::frameWholeMap(grid.view(), zd::bench::boundsOf(grid.document), 3, kWidth, kHeight);
+    single.repaint();
+    grid.repaint();
+    const double segments = static_cast<double>(grid.segments().size());
+    const double singleSegments = static_cast<double>(single.segments().size());
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { grid.repaint(); });
+        rounds.floor([&] { single.repaint(); });
+    }
+    rounds.scaleFloor(segments / singleSegments);
+    rounds.report(state);
+    state.counters["segments"] = segments;
+    state.counters["single_segments"] = singleSegments;
+    zd::deletePens();
+}
+BENCHMARK(BM_RepaintWholeMapOnSixtyFourCopies)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The running editor on the Qt platform, its main window's client area 1280 x 1024, with the map open.
 struct RunningEditor {
     zd::QtPlatform platform;

@@ -47,6 +47,9 @@ struct BoundsIndex {
     std::vector<int32_t> itemBrush;  // -1 for the entity's own item
     std::vector<BoundsBox> itemBox;
     std::vector<int32_t> itemLeaf;  // -1 for an item in `unbounded`
+    // The pen of each entity's class, from its pairs (view/scene_render.h), so that a paint of many entities
+    // does not read their pairs again.
+    std::vector<int32_t> entityColour;
     std::vector<int32_t> leafItems;
     std::vector<BoundsNode> nodes;  // nodes[0] is the root when there is any item with a finite box
     // Items whose box holds a coordinate that is not a finite number: every paint and pick takes them.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/configuration.h"
+#include "view/scene_render.h"
 
 namespace zd {
 namespace {
@@ -141,7 +142,9 @@ BoundsIndex build(const MapDocument& document) {
     // 0 marks an item for the tree until buildTree names its leaf; -1 one in the unbounded list.
     index.itemLeaf.assign(count, 0);
     index.isPending.assign(count, 0);
+    index.entityColour.resize(static_cast<std::size_t>(entities));
     for (int32_t e = 0; e < entities; ++e) {
+        index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(document.entities[static_cast<std::size_t>(e)]);
         const auto start = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e)]);
         const auto end = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e) + 1]);
         for (std::size_t item = start; item < end; ++item) {
@@ -184,6 +187,7 @@ bool refreshNoted(BoundsIndex& index, const MapDocument& document) {
         const int32_t b = index.itemBrush[slot];
         const Entity& entity = document.entities[static_cast<std::size_t>(e)];
         if (b >= usableCount(entity.brushCount, entity.brushes) || index.itemLeaf[slot] < 0) return false;
+        if (b < 0) index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(entity);
         BoundsBox box;
         if (!measureItemBox(document, e, b, box)) return false;
         index.itemBox[slot] = box;
@@ -240,6 +244,7 @@ bool boundsIndexMatchesDocument(const MapDocument& document) {
     const BoundsIndex& kept = currentBoundsIndex(document);
     const BoundsIndex fresh = build(document);
     if (kept.entityStart != fresh.entityStart || kept.itemEntity != fresh.itemEntity ||
+        kept.entityColour != fresh.entityColour ||
         kept.itemBrush != fresh.itemBrush || kept.itemBox.size() != fresh.itemBox.size())
         return false;
     for (std::size_t i = 0; i < kept.itemBox.size(); ++i) {

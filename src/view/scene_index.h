@@ -22,7 +22,8 @@ const BoundsIndex& currentBoundsIndex(const MapDocument& document);
 // one with.
 BoundsIndex freshBoundsIndex(const MapDocument& document);
 
-// Whether the kept index, brought up to date, gives every item the box a fresh build gives it and has every
+// Whether the kept index, brought up to date, gives every item the box (and every entity the class pen) a
+// fresh build gives it and has every
 // item in exactly one place (a leaf or the unbounded list), each node's box holding its items' or children's.
 bool boundsIndexMatchesDocument(const MapDocument& document);
 

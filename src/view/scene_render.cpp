@@ -351,13 +351,14 @@ bool frameOffSurface(const Scene& scene, int32_t xA, int32_t yA, int32_t xB, int
 
 // The figures of one object, for a scene whose view has a drawing context; each checks its indices.
 
-void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t mode) {
+// knownClassColour is the pen of the entity's class when the caller has it, or -1.
+void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t mode, int32_t knownClassColour = -1) {
     if (!validEntity(document, entity)) return;
     DrawContext& dc = scene.dc;
     const Entity& target = document.entities[static_cast<size_t>(entity)];
     // The class colour is read from the key values only for a figure that is drawn: most entities of a large
     // map lie off the surface.
-    int32_t classColour = -1;
+    int32_t classColour = knownClassColour;
     auto colourOfClass = [&] {
         if (classColour < 0) classColour = entityClassColor(target);
         return classColour;
@@ -510,12 +511,15 @@ void drawScene(const MapDocument& document, int32_t view) {
         markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
         forEachMarked(marked, [&](int32_t item) {
             const auto slot = static_cast<size_t>(item);
-            if (index.itemLeaf[slot] >= 0 && boxOffSurface(scene, index.itemBox[slot])) return;
+            const int32_t entity = index.itemEntity[slot];
             const int32_t brush = index.itemBrush[slot];
-            if (brush < 0)
-                entityIn(scene, document, index.itemEntity[slot], DrawNormal);
-            else
-                brushIn(scene, document, index.itemEntity[slot], brush, DrawNormal);
+            // An entity's own tests are cheaper than its box's; a brush's box spares reading its edges.
+            if (brush < 0) {
+                entityIn(scene, document, entity, DrawNormal, index.entityColour[static_cast<size_t>(entity)]);
+                return;
+            }
+            if (index.itemLeaf[slot] >= 0 && boxOffSurface(scene, index.itemBox[slot])) return;
+            brushIn(scene, document, entity, brush, DrawNormal);
         });
     }
     selectionIn(scene, document, DrawHighlight);

@@ -104,16 +104,41 @@ std::string headerLinesOf(const char* text, int32_t length) {
 // the line was read through its y scale.
 bool readPlaneLine(const char* text, int32_t length, Plane& plane);
 
-class MapScanner {
-public:
-    MapScanner(const char* text, int32_t length, ReadReport* report)
-        : text_(text), length_(length < 0 ? 0 : length), report_(report) {}
+// Moves p to the next occurrence of c in the text, or to its end.
+void findCharIn(const char* text, int32_t length, int32_t& p, char c) {
+    if (p >= length) return;
+    const void* found = std::memchr(text + p, c, static_cast<size_t>(length - p));
+    p = found ? static_cast<int32_t>(static_cast<const char*>(found) - text) : length;
+}
 
-    MapDocument run() {
-        MapDocument document;
+// The walk over a brush body that its scan takes: a '(' starts a plane line that runs to its line end, a '}'
+// ends the body, anything else is passed one character at a time. Returns where the body ends (past its
+// closing brace, or the text's end) and counts its plane lines.
+int32_t brushBodyEnd(const char* text, int32_t length, int32_t p, int32_t& planeLines) {
+    planeLines = 0;
+    while (p < length) {
+        const char c = text[p];
+        ++p;
+        if (c == '}') return p;
+        if (c != '(') continue;
+        ++planeLines;
+        findCharIn(text, length, p, '\n');
+    }
+    return p;
+}
+
+// The outline of a scan: the entities with their pairs, every brush slot a default brush, and where each
+// brush's body starts; the problems it meets are noted with how many brushes came before them.
+class OutlineScanner {
+public:
+    OutlineScanner(const char* text, int32_t length, MapOutline& outline)
+        : text_(text), length_(length < 0 ? 0 : length), outline_(outline) {}
+
+    void run() {
+        MapDocument& document = outline_.document;
         document.headerLines = headerLinesOf(text_, length_);
         while (true) {
-            findChar('{');
+            findCharIn(text_, length_, p_, '{');
             if (atEnd()) break;
             ++p_;
             const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
@@ -124,27 +149,10 @@ public:
             if (atEnd()) break;
         }
         document.entities.shrink_to_fit();
-        return document;
-    }
-
-    // Puts the report in the order of the text: the braces left open are found only at its end.
-    void finishReport() {
-        if (report_ == nullptr) return;
-        std::vector<ReadProblem>& problems = report_->problems;
-        std::stable_sort(problems.begin(), problems.end(),
-                         [](const ReadProblem& a, const ReadProblem& b) { return a.offset < b.offset; });
-        if (problems.size() > static_cast<size_t>(kKeptProblems)) problems.resize(static_cast<size_t>(kKeptProblems));
     }
 
 private:
     bool atEnd() const { return p_ >= length_; }
-
-    // Moves p to the next occurrence of c, or to the end.
-    void findChar(char c) {
-        if (p_ >= length_) return;
-        const void* found = std::memchr(text_ + p_, c, static_cast<size_t>(length_ - p_));
-        p_ = found ? static_cast<int32_t>(static_cast<const char*>(found) - text_) : length_;
-    }
 
     void stepPast() {
         if (p_ < length_) ++p_;
@@ -160,7 +168,9 @@ private:
                 if (skippedUnreadableBlock()) continue;
                 Entity& entity = document.entities[e];
                 const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
-                readBrushBody(document.entities[e].brushes[b]);
+                BrushSpan span{e, b, p_, 0};
+                p_ = brushBodyEnd(text_, length_, p_, span.planeLines);
+                outline_.brushes.push_back(span);
             } else if (c == '"') {
                 readKeyValue(document.entities[e]);
             } else if (c == '}') {
@@ -204,13 +214,13 @@ private:
                 ++p_;
             } else if (text_[p_] == '"') {
                 ++p_;
-                findChar('"');
+                findCharIn(text_, length_, p_, '"');
                 stepPast();
             } else {
                 const int32_t item = p_;
                 while (p_ < length_ && !isScanSpace(text_[p_])) ++p_;
                 if (p_ - item >= 2 && text_[item] == '/' && text_[item + 1] == '/') {
-                    findChar('\n');
+                    findCharIn(text_, length_, p_, '\n');
                 } else if (p_ - item == 1 && text_[item] == '{') {
                     ++depth;
                 } else if (p_ - item == 1 && text_[item] == '}') {
@@ -221,88 +231,65 @@ private:
         return false;
     }
 
-    // How many plane lines the brush body from p holds, found by the walk readBrushBody takes.
-    int32_t countPlaneLines() const {
-        int32_t count = 0;
-        for (int32_t q = p_; q < length_;) {
-            const char c = text_[q];
-            if (c == '}') break;
-            ++q;
-            if (c != '(') continue;
-            ++count;
-            const void* lineEnd = std::memchr(text_ + q, '\n', static_cast<size_t>(length_ - q));
-            q = lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text_) : length_;
-        }
-        return count;
-    }
-
-    // Plane lines up to and past the brush's closing brace, or to the end. Any other text, a '{' included,
-    // is skipped; the first '{' or quote of it is said, as it shows a brace missing. The plane table is sized
-    // once, to the count of its lines.
-    void readBrushBody(Brush& brush) {
-        const int32_t opening = p_ - 1;
-        bool strayNoted = false;
-        brush.planes.reserve(static_cast<size_t>(countPlaneLines()));
-        while (p_ < length_) {
-            const char c = text_[p_];
-            if (c == '(') {
-                const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
-                ++p_;
-                const int32_t start = p_;
-                findChar('\n');
-                if (!readPlaneLine(text_ + start, p_ - start, brush.planes[index]))
-                    noteProblem(ProblemFaceLineCut, start - 1, p_);
-            } else if (c == '}') {
-                ++p_;
-                return;
-            } else {
-                if ((c == '{' || c == '"') && !strayNoted) {
-                    strayNoted = true;
-                    const void* lineEnd = std::memchr(text_ + p_, '\n', static_cast<size_t>(length_ - p_));
-                    noteProblem(ProblemStrayText, p_,
-                                lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text_) : length_);
-                }
-                ++p_;
-            }
-        }
-        noteProblem(ProblemBrushOpen, opening);
-    }
-
     // A quoted key, anything up to the next quote, and a quoted value; no escapes, line ends allowed.
     void readKeyValue(Entity& entity) {
         const int32_t index = appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
         KeyValue& pair = entity.keyValues[index];
         ++p_;
         int32_t start = p_;
-        findChar('"');
+        findCharIn(text_, length_, p_, '"');
         pair.key = textUpTo(text_ + start, text_ + p_);
         stepPast();
-        findChar('"');
+        findCharIn(text_, length_, p_, '"');
         stepPast();
         start = p_;
-        findChar('"');
+        findCharIn(text_, length_, p_, '"');
         pair.value = textUpTo(text_ + start, text_ + p_);
         stepPast();
     }
 
-    // A problem at `offset`, with the text up to `textEnd` (none when textEnd is not past offset). Lines are
-    // counted only here, from the last problem counted, so a clean text costs nothing and a broken one at
-    // most a few passes over it.
     void noteProblem(int32_t kind, int32_t offset, int32_t textEnd = -1) {
-        if (report_ == nullptr) return;
-        ++report_->count;
-        // The braces left open are kept whatever the count, as they come first in the text.
+        outline_.problems.push_back(ScanProblem{kind, offset, textEnd});
+        outline_.problemsAfter.push_back(static_cast<int32_t>(outline_.brushes.size()));
+    }
+
+    const char* text_;
+    int32_t length_;
+    int32_t p_ = 0;
+    MapOutline& outline_;
+};
+
+// The problems of a scan, in the order the scan meets them, become the report: every one is counted, the
+// first kKeptProblems are kept (and every brace left open, as those come first in the text), and then they
+// are put in the order of the text. Lines are counted only here, from the last problem counted, so a clean
+// text costs nothing and a broken one at most a few passes over it.
+class ReportWriter {
+public:
+    ReportWriter(const char* text, int32_t length, ReadReport& report)
+        : text_(text), length_(length < 0 ? 0 : length), report_(report) {}
+
+    void note(const ScanProblem& raw) {
+        ++report_.count;
+        const int32_t kind = raw.kind;
         if (kind != ProblemBrushOpen && kind != ProblemEntityOpen &&
-            report_->problems.size() >= static_cast<size_t>(kKeptProblems))
+            report_.problems.size() >= static_cast<size_t>(kKeptProblems))
             return;
         ReadProblem problem;
         problem.kind = kind;
-        problem.offset = offset;
-        problem.line = lineAt(offset);
-        if (textEnd > offset) problem.text = problemText(offset, textEnd);
-        report_->problems.push_back(std::move(problem));
+        problem.offset = raw.offset;
+        problem.line = lineAt(raw.offset);
+        if (raw.textEnd > raw.offset) problem.text = problemText(raw.offset, raw.textEnd);
+        report_.problems.push_back(std::move(problem));
     }
 
+    void finish() {
+        std::vector<ReadProblem>& problems = report_.problems;
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const ReadProblem& a, const ReadProblem& b) { return a.offset < b.offset; });
+        if (problems.size() > static_cast<size_t>(kKeptProblems)) problems.resize(static_cast<size_t>(kKeptProblems));
+    }
+
+private:
     int32_t lineAt(int32_t offset) {
         if (offset >= countedTo_)
             countedLines_ += static_cast<int32_t>(std::count(text_ + countedTo_, text_ + offset, '\n'));
@@ -326,8 +313,7 @@ private:
 
     const char* text_;
     int32_t length_;
-    int32_t p_ = 0;
-    ReadReport* report_;
+    ReadReport& report_;
     int32_t countedTo_ = 0;
     int32_t countedLines_ = 0;
 };
@@ -373,12 +359,75 @@ Plane parsePlaneLine(const char* text, int32_t length) {
     return plane;
 }
 
+MapOutline outlineMapText(const char* text, int32_t length) {
+    MapOutline outline;
+    OutlineScanner(text, length, outline).run();
+    return outline;
+}
+
+void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brush& brush,
+                   std::vector<ScanProblem>* problems) {
+    length = length < 0 ? 0 : length;
+    int32_t p = span.start;
+    const int32_t opening = p - 1;
+    auto note = [&](int32_t kind, int32_t offset, int32_t textEnd) {
+        if (problems != nullptr) problems->push_back(ScanProblem{kind, offset, textEnd});
+    };
+    bool strayNoted = false;
+    brush.planes.reserve(static_cast<size_t>(span.planeLines));
+    while (p < length) {
+        const char c = text[p];
+        if (c == '(') {
+            const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
+            ++p;
+            const int32_t start = p;
+            findCharIn(text, length, p, '\n');
+            if (!readPlaneLine(text + start, p - start, brush.planes[index])) note(ProblemFaceLineCut, start - 1, p);
+        } else if (c == '}') {
+            return;
+        } else {
+            // Any other text, a '{' included, is skipped; the first '{' or quote of it is said, as it shows a
+            // brace missing.
+            if ((c == '{' || c == '"') && !strayNoted) {
+                strayNoted = true;
+                const void* lineEnd = std::memchr(text + p, '\n', static_cast<size_t>(length - p));
+                note(ProblemStrayText, p, lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text) : length);
+            }
+            ++p;
+        }
+    }
+    note(ProblemBrushOpen, opening, -1);
+}
+
+void reportScan(const char* text, int32_t length, const MapOutline& outline,
+                const std::vector<std::vector<ScanProblem>>& brushProblems, ReadReport& report) {
+    report = ReadReport{};
+    ReportWriter writer(text, length, report);
+    std::size_t next = 0;
+    const auto outlineProblemsUpTo = [&](std::size_t brushes) {
+        for (; next < outline.problems.size() && static_cast<std::size_t>(outline.problemsAfter[next]) <= brushes; ++next)
+            writer.note(outline.problems[next]);
+    };
+    for (std::size_t b = 0; b < outline.brushes.size(); ++b) {
+        outlineProblemsUpTo(b);
+        if (b < brushProblems.size())
+            for (const ScanProblem& problem : brushProblems[b]) writer.note(problem);
+    }
+    outlineProblemsUpTo(outline.brushes.size());
+    writer.finish();
+}
+
 MapDocument scanMapText(const char* text, int32_t length, ReadReport* report) {
-    if (report != nullptr) *report = ReadReport{};
-    MapScanner scanner(text, length, report);
-    MapDocument document = scanner.run();
-    scanner.finishReport();
-    return document;
+    MapOutline outline = outlineMapText(text, length);
+    std::vector<std::vector<ScanProblem>> brushProblems(report != nullptr ? outline.brushes.size() : 0);
+    for (std::size_t b = 0; b < outline.brushes.size(); ++b) {
+        const BrushSpan& span = outline.brushes[b];
+        Brush& brush = outline.document.entities[static_cast<std::size_t>(span.entity)]
+                           .brushes[static_cast<std::size_t>(span.brush)];
+        scanBrushBody(text, length, span, brush, report != nullptr ? &brushProblems[b] : nullptr);
+    }
+    if (report != nullptr) reportScan(text, length, outline, brushProblems, *report);
+    return std::move(outline.document);
 }
 
 }  // namespace zd

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "document/map_reader.h"
+#include "document/parallel_work.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 
@@ -25,14 +27,32 @@ FileResult failure(const std::string& what, const std::string& path, int error) 
 }  // namespace
 
 MapDocument loadMapText(const char* text, int32_t length, ReadReport* report) {
-    MapDocument document = scanMapText(text, length, report);
-    // Entity by entity, as a map is read: its brushes first, since an entity without an origin key stands at
-    // their minimum corner.
-    for (int32_t e = 0; e < document.entityCount; ++e) {
-        for (int32_t b = 0; b < document.entities[e].brushCount; ++b) rebuildBrush(document, e, b);
-        refreshEntity(document, e);
-    }
-    return document;
+    return loadMapTextOn(text, length, report, usableCores());
+}
+
+MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads, int32_t grain) {
+    MapOutline outline = outlineMapText(text, length);
+    MapDocument& document = outline.document;
+    const auto brushes = static_cast<int32_t>(outline.brushes.size());
+    std::vector<std::vector<ScanProblem>> brushProblems(report != nullptr ? outline.brushes.size() : 0);
+    // Each brush is read and rebuilt on its own: both touch nothing but its record.
+    parallelFor(brushes, grain, threads, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const BrushSpan& span = outline.brushes[static_cast<std::size_t>(i)];
+            Brush& brush = document.entities[static_cast<std::size_t>(span.entity)]
+                               .brushes[static_cast<std::size_t>(span.brush)];
+            scanBrushBody(text, length, span, brush,
+                          report != nullptr ? &brushProblems[static_cast<std::size_t>(i)] : nullptr);
+            rebuildBrush(document, span.entity, span.brush);
+        }
+    });
+    if (report != nullptr) reportScan(text, length, outline, brushProblems, *report);
+    // Then every entity, once its brushes are rebuilt: one without an origin key stands at their minimum
+    // corner.
+    parallelFor(document.entityCount, grain, threads, [&](int32_t begin, int32_t end) {
+        for (int32_t e = begin; e < end; ++e) refreshEntity(document, e);
+    });
+    return std::move(document);
 }
 
 FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report) {

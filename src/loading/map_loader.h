@@ -12,10 +12,17 @@
 
 namespace zd {
 
-// Scans map text into a new document and then, entity by entity, rebuilds its brushes and refreshes it. It
-// never rejects anything: whatever the scan recognises becomes records, everything else is skipped. When
-// `report` is given, it is filled afresh with what could not be read.
+// Scans map text into a new document, rebuilds every brush and then refreshes every entity, on every usable
+// core: the text's outline (its entities, pairs and where each brush lies) is read in one pass, and the
+// brushes are then read and rebuilt in pieces on all cores. It never rejects anything: whatever the scan
+// recognises becomes records, everything else is skipped. When `report` is given, it is filled afresh with
+// what could not be read.
 MapDocument loadMapText(const char* text, int32_t length, ReadReport* report = nullptr);
+
+// The same on at most `threads` threads (loadMapText takes every usable core), the brushes handed out in
+// pieces of `grain`: whatever the threads and pieces, the document and report are the one-thread read's.
+MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads,
+                          int32_t grain = 64);
 
 // Reads a whole file and loads it into `document`, and `report` when given. When the file cannot be opened or
 // read, `document` and `report` are left untouched and the result says why.

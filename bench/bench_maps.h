@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/map_writer.h"
 #include "document/table.h"
 #include "geometry/moves.h"
 #include "loading/map_loader.h"
@@ -86,6 +87,9 @@ inline MapDocument gridOfCopies(const std::string& text, int32_t side, int32_t d
         }
     return grid;
 }
+
+// The grid of side x side copies written out as a map text, as a saved map of that size would be.
+inline std::string textOfGrid(int32_t side) { return formatMapText(gridOfCopies(largestMapText(), side)); }
 
 // The editor's start: eye (0, 0, 384) looking down in perspective at zoom 1, depth fall-off 1.001.
 inline void setStartView(View& view) {

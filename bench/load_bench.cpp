@@ -6,7 +6,6 @@
 //  - rebuilding every brush of the map once more, against one pass that copies every polygon side.
 
 #include <benchmark/benchmark.h>
-#include <fast_float/fast_float.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include "bench_maps.h"
 #include "geometry/brush_rebuild.h"
 #include "loading/map_loader.h"
+#include "number_floor.h"
 #include "paired_rounds.h"
 #include "platform/heap_reserve.h"
 
@@ -71,24 +71,6 @@ bool haveMap(benchmark::State& state) {
     return false;
 }
 
-// Every number of the text through fast_float: the least any reader of this map must do.
-double fastFloatFloor(const std::string& text) {
-    double sum = 0.0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        if ((*p >= '0' && *p <= '9') || *p == '-') {
-            double value = 0.0;
-            const fast_float::from_chars_result parsed = fast_float::from_chars(p, end, value);
-            sum += value;
-            p = parsed.ptr > p ? parsed.ptr : p + 1;
-        } else {
-            ++p;
-        }
-    }
-    return sum;
-}
-
 void BM_ReadMapFile(benchmark::State& state) {
     if (!haveMap(state)) return;
     const std::string& text = zd::bench::largestMapText();
@@ -101,11 +83,36 @@ void BM_ReadMapFile(benchmark::State& state) {
             benchmark::DoNotOptimize(result.ok);
             benchmark::DoNotOptimize(document.entityCount);
         });
-        rounds.floor([&] { benchmark::DoNotOptimize(fastFloatFloor(text)); });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
     }
     rounds.report(state);
 }
 BENCHMARK(BM_ReadMapFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The map itself, or the map copied 8 x 8 times written out as one text (made once, at run time).
+const std::string& textOfCopies(int32_t copies) {
+    if (copies == 1) return zd::bench::largestMapText();
+    static const std::string text = zd::bench::textOfGrid(8);
+    return text;
+}
+
+// The text read on one core (scan, rebuild, refresh), against fast_float over every number of it.
+void BM_ReadOnOneCore(benchmark::State& state) {
+    if (!haveMap(state)) return;
+    const std::string& text = textOfCopies(static_cast<int32_t>(state.range(0)));
+    PairedRounds rounds;
+    for (auto _ : state) {
+        zd::MapDocument document;
+        rounds.figure([&] {
+            document = zd::loadMapTextOn(text.c_str(), static_cast<int32_t>(text.size() + 1), nullptr, 1);
+            benchmark::DoNotOptimize(document.entityCount);
+        });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
+    }
+    rounds.report(state);
+    state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ReadOnOneCore)->ArgName("copies")->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One readMapFile into a new document, timed without the document's release.
 double secondsOfOneRead() {

@@ -111,20 +111,34 @@ void findCharIn(const char* text, int32_t length, int32_t& p, char c) {
     p = found ? static_cast<int32_t>(static_cast<const char*>(found) - text) : length;
 }
 
-// The walk over a brush body that its scan takes: a '(' starts a plane line that runs to its line end, a '}'
-// ends the body, anything else is passed one character at a time. Returns where the body ends (past its
-// closing brace, or the text's end) and counts its plane lines.
-int32_t brushBodyEnd(const char* text, int32_t length, int32_t p, int32_t& planeLines) {
-    planeLines = 0;
+// Where a brush body that starts at p ends: past its closing brace, or at the text's end. The scan of a body
+// takes a '(' as the start of a plane line that runs to its line end, and a '}' anywhere else as the end, so
+// the end is the first '}' with no '(' in front of it on its line (the first line counted from p).
+int32_t brushBodyEnd(const char* text, int32_t length, int32_t p) {
+    int32_t at = p;
+    while (true) {
+        findCharIn(text, length, at, '}');
+        if (at >= length) return length;
+        int32_t lineStart = at;
+        while (lineStart > p && text[lineStart - 1] != '\n') --lineStart;
+        if (std::memchr(text + lineStart, '(', static_cast<size_t>(at - lineStart)) == nullptr) return at + 1;
+        ++at;
+    }
+}
+
+// How many plane lines the brush body from p holds, found by the walk its scan takes, so that its plane
+// table is sized once.
+int32_t planeLinesFrom(const char* text, int32_t length, int32_t p) {
+    int32_t count = 0;
     while (p < length) {
         const char c = text[p];
+        if (c == '}') break;
         ++p;
-        if (c == '}') return p;
         if (c != '(') continue;
-        ++planeLines;
+        ++count;
         findCharIn(text, length, p, '\n');
     }
-    return p;
+    return count;
 }
 
 // The outline of a scan: the entities with their pairs, every brush slot a default brush, and where each
@@ -143,9 +157,10 @@ public:
             ++p_;
             const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
             readEntityBody(document, e);
-            // The tables grew one record at a time; they keep only what they hold.
-            document.entities[e].brushes.shrink_to_fit();
-            document.entities[e].keyValues.shrink_to_fit();
+            Entity& entity = document.entities[e];
+            entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
+            // The pairs grew one at a time; the table keeps only what it holds.
+            entity.keyValues.shrink_to_fit();
             if (atEnd()) break;
         }
         document.entities.shrink_to_fit();
@@ -166,11 +181,9 @@ private:
             if (c == '{') {
                 ++p_;
                 if (skippedUnreadableBlock()) continue;
-                Entity& entity = document.entities[e];
-                const int32_t b = appendElement(entity.brushes, entity.brushCount, defaultBrush);
-                BrushSpan span{e, b, p_, 0};
-                p_ = brushBodyEnd(text_, length_, p_, span.planeLines);
-                outline_.brushes.push_back(span);
+                // The brush slots are made once the entity's count is known.
+                outline_.brushes.push_back(BrushSpan{e, document.entities[e].brushCount++, p_});
+                p_ = brushBodyEnd(text_, length_, p_);
             } else if (c == '"') {
                 readKeyValue(document.entities[e]);
             } else if (c == '}') {
@@ -374,7 +387,7 @@ void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brus
         if (problems != nullptr) problems->push_back(ScanProblem{kind, offset, textEnd});
     };
     bool strayNoted = false;
-    brush.planes.reserve(static_cast<size_t>(span.planeLines));
+    brush.planes.reserve(static_cast<size_t>(planeLinesFrom(text, length, p)));
     while (p < length) {
         const char c = text[p];
         if (c == '(') {

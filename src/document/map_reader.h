@@ -22,7 +22,6 @@ struct BrushSpan {
     int32_t entity = 0;
     int32_t brush = 0;
     int32_t start = 0;  // just past the brush's '{'
-    int32_t planeLines = 0;
 };
 
 // A problem as the scan meets it, before its line is counted: where it is and the end of its text (none

@@ -113,16 +113,24 @@ void findCharIn(const char* text, int32_t length, int32_t& p, char c) {
 
 // Where a brush body that starts at p ends: past its closing brace, or at the text's end. The scan of a body
 // takes a '(' as the start of a plane line that runs to its line end, and a '}' anywhere else as the end, so
-// the end is the first '}' with no '(' in front of it on its line (the first line counted from p).
+// the end is the first '}' with no '(' in front of it on its line (the first line counted from p). Every
+// byte is looked at a bounded number of times, however long the lines.
 int32_t brushBodyEnd(const char* text, int32_t length, int32_t p) {
     int32_t at = p;
+    int32_t checkedTo = p;  // the current line from its start up to here holds no '(' unless `opened`
+    bool opened = false;
     while (true) {
-        findCharIn(text, length, at, '}');
-        if (at >= length) return length;
-        int32_t lineStart = at;
-        while (lineStart > p && text[lineStart - 1] != '\n') --lineStart;
-        if (std::memchr(text + lineStart, '(', static_cast<size_t>(at - lineStart)) == nullptr) return at + 1;
-        ++at;
+        int32_t close = at;
+        findCharIn(text, length, close, '}');
+        if (close >= length) return length;
+        if (const void* lineEnd = memrchr(text + at, '\n', static_cast<size_t>(close - at))) {
+            checkedTo = static_cast<int32_t>(static_cast<const char*>(lineEnd) - text) + 1;
+            opened = false;
+        }
+        if (!opened) opened = std::memchr(text + checkedTo, '(', static_cast<size_t>(close - checkedTo)) != nullptr;
+        if (!opened) return close + 1;
+        checkedTo = close;
+        at = close + 1;
     }
 }
 

@@ -286,8 +286,7 @@ private:
 // text costs nothing and a broken one at most a few passes over it.
 class ReportWriter {
 public:
-    ReportWriter(const char* text, int32_t length, ReadReport& report)
-        : text_(text), length_(length < 0 ? 0 : length), report_(report) {}
+    ReportWriter(const char* text, ReadReport& report) : text_(text), report_(report) {}
 
     void note(const ScanProblem& raw) {
         ++report_.count;
@@ -333,7 +332,6 @@ private:
     }
 
     const char* text_;
-    int32_t length_;
     ReadReport& report_;
     int32_t countedTo_ = 0;
     int32_t countedLines_ = 0;
@@ -420,10 +418,10 @@ void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brus
     note(ProblemBrushOpen, opening, -1);
 }
 
-void reportScan(const char* text, int32_t length, const MapOutline& outline,
+void reportScan(const char* text, const MapOutline& outline,
                 const std::vector<std::vector<ScanProblem>>& brushProblems, ReadReport& report) {
     report = ReadReport{};
-    ReportWriter writer(text, length, report);
+    ReportWriter writer(text, report);
     std::size_t next = 0;
     const auto outlineProblemsUpTo = [&](std::size_t brushes) {
         for (; next < outline.problems.size() && static_cast<std::size_t>(outline.problemsAfter[next]) <= brushes; ++next)
@@ -447,7 +445,7 @@ MapDocument scanMapText(const char* text, int32_t length, ReadReport* report) {
                            .brushes[static_cast<std::size_t>(span.brush)];
         scanBrushBody(text, length, span, brush, report != nullptr ? &brushProblems[b] : nullptr);
     }
-    if (report != nullptr) reportScan(text, length, outline, brushProblems, *report);
+    if (report != nullptr) reportScan(text, outline, brushProblems, *report);
     return std::move(outline.document);
 }
 

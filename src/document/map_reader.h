@@ -46,7 +46,7 @@ MapOutline outlineMapText(const char* text, int32_t length);
 void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brush& brush,
                    std::vector<ScanProblem>* problems);
 // Fills `report` afresh from the outline's problems and those of every brush (brushProblems[i] of span i).
-void reportScan(const char* text, int32_t length, const MapOutline& outline,
+void reportScan(const char* text, const MapOutline& outline,
                 const std::vector<std::vector<ScanProblem>>& brushProblems, ReadReport& report);
 
 // Converts the text of one plane line (everything after its first '(') into a copy of defaultPlane; what

@@ -46,7 +46,7 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
             rebuildBrush(document, span.entity, span.brush);
         }
     });
-    if (report != nullptr) reportScan(text, length, outline, brushProblems, *report);
+    if (report != nullptr) reportScan(text, outline, brushProblems, *report);
     // Then every entity, once its brushes are rebuilt: one without an origin key stands at their minimum
     // corner.
     parallelFor(document.entityCount, grain, threads, [&](int32_t begin, int32_t end) {

@@ -325,9 +325,9 @@ void keyEditDialog(MapDocument& document, const std::string& key) {
             if (std::string* value = findKeyValue(document, e, dialogBuffers.key)) {
                 *value = dialogBuffers.value;
             } else {
-                const int32_t pair = addKeyValue(document, e);
-                document.entities[e].keyValues[pair].key = dialogBuffers.key;
-                document.entities[e].keyValues[pair].value = dialogBuffers.value;
+                KeyValue& pair = keyValueForWrite(document, e, addKeyValue(document, e));
+                pair.key = dialogBuffers.key;
+                pair.value = dialogBuffers.value;
             }
         } else {
             removeKeyValue(document, e, findKeyIndex(document, e, dialogBuffers.key));
@@ -352,13 +352,13 @@ void textureDialog(MapDocument& document, int32_t filter) {
         case KindBrush:
             for (int32_t i = 0; i < document.selectionCount; ++i) {
                 const SelectionItem& item = document.selection[i];
-                Brush& brush = document.entities[item.entityIndex].brushes[item.brushIndex];
+                Brush& brush = brushForWrite(document, item.entityIndex, item.brushIndex);
                 for (int32_t p = 0; p < brush.planeCount; ++p)
                     if (takesPlane(filter, brush.planes[p].dominantAxis)) brush.planes[p].texture = dialogBuffers.texture;
             }
             break;
         case KindPlane:
-            document.entities[first.entityIndex].brushes[first.brushIndex].planes[first.planeIndex].texture =
+            planeForWrite(document, first.entityIndex, first.brushIndex, first.planeIndex).texture =
                 dialogBuffers.texture;
             break;
         default:

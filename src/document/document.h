@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/bounds_index.h"
@@ -151,6 +152,33 @@ struct SelectionItem {
     Vec3 dragReference;
 };
 
+// The old contents of one slot, as it was when the command going on began: an entity record (its pairs and
+// derived data with the brush count it had, its own brush table empty) or one brush. A slot beyond its table
+// then holds the default record.
+struct NotedEntity {
+    int32_t entityIndex = 0;
+    Entity record;
+};
+
+struct NotedBrush {
+    int32_t entityIndex = 0;
+    int32_t brushIndex = 0;
+    Brush brush;
+};
+
+// The slots written since the last command ended (change_journal.h): every write to an entity record or a
+// brush goes through a function that notes the slot here first, once per command, so that the undo history
+// records a step in time proportional to what the command changed. It notes nothing until a history takes
+// the document, so loading and tests that keep no history pay nothing.
+struct ChangeJournal {
+    bool recording = false;
+    int32_t entityCount = 0;  // the entity count when the journal was last cleared
+    std::vector<NotedEntity> entities;
+    std::vector<NotedBrush> brushes;
+    std::unordered_set<int32_t> notedEntities;
+    std::unordered_set<int64_t> notedBrushes;
+};
+
 struct MapDocument {
     // The comment lines before the first entity of the file read ("// Game: Quake"), verbatim with their line
     // ends, written back at the top on save; a new map has none.
@@ -164,6 +192,7 @@ struct MapDocument {
     // Where the figures lie, for paints and picks: derived, never written to a file, and brought up to date
     // by whoever reads it next (hence mutable), from what the writers noted.
     mutable BoundsIndex boundsIndex;
+    ChangeJournal journal;
 };
 
 inline const Entity defaultEntity{};

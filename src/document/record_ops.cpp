@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "document/change_journal.h"
+
 namespace zd {
 namespace {
 
@@ -30,6 +32,8 @@ bool takesPlane(int32_t filter, int32_t dominantAxis) {
 }
 
 void destroyDocument(MapDocument& document) {
+    // Nothing of a document being destroyed is kept for undo; the history is reset after it.
+    stopJournal(document);
     for (int32_t e = 0; e < document.entityCount; ++e) {
         Entity& entity = document.entities[e];
         releaseTable(entity.keyValues, entity.keyValueCount);
@@ -63,13 +67,61 @@ int32_t appendSelectionItem(MapDocument& document) {
 
 void clearSelection(MapDocument& document) { releaseTable(document.selection, document.selectionCount); }
 
+Entity& entityForWrite(MapDocument& document, int32_t entityIndex) {
+    noteEntityRecord(document, entityIndex);
+    return document.entities[static_cast<std::size_t>(entityIndex)];
+}
+
+KeyValue& keyValueForWrite(MapDocument& document, int32_t entityIndex, int32_t pairIndex) {
+    return entityForWrite(document, entityIndex).keyValues[static_cast<std::size_t>(pairIndex)];
+}
+
+Brush& brushForWrite(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
+    noteBrush(document, entityIndex, brushIndex);
+    return document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+}
+
+Plane& planeForWrite(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
+    return brushForWrite(document, entityIndex, brushIndex).planes[static_cast<std::size_t>(planeIndex)];
+}
+
+int32_t appendEntity(MapDocument& document, const Entity& templateEntity) {
+    const auto n = static_cast<int32_t>(document.entities.size());
+    noteEntityRecord(document, n);
+    for (int32_t b = 0; b < static_cast<int32_t>(templateEntity.brushes.size()); ++b) noteBrush(document, n, b);
+    return appendElement(document.entities, document.entityCount, templateEntity);
+}
+
+int32_t appendBrush(MapDocument& document, int32_t entityIndex, Brush templateBrush) {
+    Entity& entity = entityForWrite(document, entityIndex);
+    noteBrush(document, entityIndex, static_cast<int32_t>(entity.brushes.size()));
+    entity.brushes.push_back(std::move(templateBrush));
+    entity.brushCount = static_cast<int32_t>(entity.brushes.size());
+    return entity.brushCount - 1;
+}
+
+void removeEntity(MapDocument& document, int32_t entityIndex) {
+    if (entityIndex < 0 || entityIndex > document.entityCount - 1) return;
+    // Both the freed slot and the last one change as a whole, the freed slot's brush table up to the length of
+    // the last one's, which moves in.
+    const int32_t last = document.entityCount - 1;
+    noteWholeEntity(document, entityIndex);
+    noteWholeEntity(document, last);
+    for (int32_t b = 0; b < document.entities[static_cast<std::size_t>(last)].brushCount; ++b)
+        noteBrush(document, entityIndex, b);
+    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
+    releaseTable(entity.keyValues, entity.keyValueCount);
+    releaseTable(entity.brushes, entity.brushCount);
+    removeElement(document.entities, document.entityCount, entityIndex);
+}
+
 int32_t addKeyValue(MapDocument& document, int32_t entityIndex) {
-    Entity& entity = document.entities[entityIndex];
+    Entity& entity = entityForWrite(document, entityIndex);
     return appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
 }
 
 void removeKeyValue(MapDocument& document, int32_t entityIndex, int32_t pairIndex) {
-    Entity& entity = document.entities[entityIndex];
+    Entity& entity = entityForWrite(document, entityIndex);
     if (pairIndex >= 0 && pairIndex <= entity.keyValueCount - 1)
         removeElement(entity.keyValues, entity.keyValueCount, pairIndex);
 }
@@ -83,7 +135,7 @@ int32_t findKeyIndex(const MapDocument& document, int32_t entityIndex, const std
 
 std::string* findKeyValue(MapDocument& document, int32_t entityIndex, const std::string& key) {
     const int32_t index = findKeyIndex(document, entityIndex, key);
-    return index < 0 ? nullptr : &document.entities[entityIndex].keyValues[index].value;
+    return index < 0 ? nullptr : &keyValueForWrite(document, entityIndex, index).value;
 }
 
 const std::string* findKeyValue(const MapDocument& document, int32_t entityIndex, const std::string& key) {
@@ -102,9 +154,10 @@ bool isValveMap(const MapDocument& document) {
 }
 
 void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
-    Entity& entity = document.entities[entityIndex];
-    if (brushIndex < 0 || brushIndex > entity.brushCount - 1) return;
-    Brush& brush = entity.brushes[brushIndex];
+    if (brushIndex < 0 || brushIndex > document.entities[entityIndex].brushCount - 1) return;
+    Entity& entity = entityForWrite(document, entityIndex);
+    noteBrush(document, entityIndex, entity.brushCount - 1);
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     releaseTable(brush.planes, brush.planeCount);
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
@@ -113,8 +166,8 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
 }
 
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
-    Brush& brush = document.entities[entityIndex].brushes[brushIndex];
-    if (planeIndex < 0 || planeIndex > brush.planeCount - 1) return;
+    if (planeIndex < 0 || planeIndex > document.entities[entityIndex].brushes[brushIndex].planeCount - 1) return;
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     removeElement(brush.planes, brush.planeCount, planeIndex);
     noteBrushChanged(document, entityIndex, brushIndex);
 }

@@ -2,6 +2,10 @@
 
 // The small operations on a document's tables that the rest of the editor calls by name. None of them
 // rebuilds a brush or refreshes an entity; callers do that where a change needs it.
+//
+// Every change to an entity record or a brush goes through one of the writing functions here, which note the
+// slot's old contents in the document's journal first (change_journal.h): the undo history records a
+// command's step from those notes alone, so a write that bypasses them is a change undo cannot take back.
 
 #include <cstdint>
 #include <string>
@@ -31,10 +35,24 @@ void setViewPerspectiveBase(MapDocument& document, int32_t viewIndex, double per
 int32_t appendSelectionItem(MapDocument& document);
 void clearSelection(MapDocument& document);
 
+// The entity's record for writing its pairs, origin or box; never its brushes, which brushForWrite hands out.
+Entity& entityForWrite(MapDocument& document, int32_t entityIndex);
+KeyValue& keyValueForWrite(MapDocument& document, int32_t entityIndex, int32_t pairIndex);
+// A brush for writing any of its fields, its planes and derived tables included.
+Brush& brushForWrite(MapDocument& document, int32_t entityIndex, int32_t brushIndex);
+Plane& planeForWrite(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex);
+
+// A new last entity, or brush of an entity, copied from the template; returns its index.
+int32_t appendEntity(MapDocument& document, const Entity& templateEntity);
+int32_t appendBrush(MapDocument& document, int32_t entityIndex, Brush templateBrush);
+// Removes an entity with its pairs and brushes; the last entity moves into its slot.
+void removeEntity(MapDocument& document, int32_t entityIndex);
+
 int32_t addKeyValue(MapDocument& document, int32_t entityIndex);
 void removeKeyValue(MapDocument& document, int32_t entityIndex, int32_t pairIndex);
 int32_t findKeyIndex(const MapDocument& document, int32_t entityIndex, const std::string& key);
-// The stored value of the first pair with that key, which the caller may change in place; null when none.
+// The stored value of the first pair with that key, which the caller may change in place (the entity is
+// noted for writing); null when none.
 std::string* findKeyValue(MapDocument& document, int32_t entityIndex, const std::string& key);
 const std::string* findKeyValue(const MapDocument& document, int32_t entityIndex, const std::string& key);
 

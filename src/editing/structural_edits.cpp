@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/change_journal.h"
 #include "document/record_ops.h"
 #include "editing/selection_fixup.h"
 #include "geometry/brush_rebuild.h"
@@ -57,7 +58,7 @@ void selectOnly(MapDocument& document, int32_t kind, int32_t entityIndex, int32_
 
 void duplicatePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return;
-    Brush& brush = document.entities[entityIndex].brushes[brushIndex];
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     const int32_t n = appendElement(brush.planes, brush.planeCount, defaultPlane);
     // The append may have moved the plane table, so the source is addressed only now.
     copyPlaneInto(brush.planes[n], brush.planes[planeIndex]);
@@ -67,9 +68,8 @@ void duplicatePlane(MapDocument& document, int32_t entityIndex, int32_t brushInd
 
 void addCubeBrush(MapDocument& document, int32_t entityIndex) {
     if (!hasEntity(document, entityIndex)) return;
-    Entity& entity = document.entities[entityIndex];
-    const int32_t n = appendElement(entity.brushes, entity.brushCount, defaultBrush);
-    Brush& brush = entity.brushes[n];
+    const int32_t n = appendBrush(document, entityIndex, defaultBrush);
+    Brush& brush = brushForWrite(document, entityIndex, n);
     // A Valve map gets Valve faces, so that the editor never mixes the forms in one file.
     const bool valve = isValveMap(document);
     for (const Plane& cubePlane : cubePlanes()) {
@@ -96,13 +96,12 @@ void addBoxBrush(MapDocument& document, int32_t entityIndex, Vec3 size) {
 void copyBrushToEntity(MapDocument& document, int32_t targetEntityIndex, int32_t sourceEntityIndex,
                        int32_t sourceBrushIndex) {
     if (!hasEntity(document, targetEntityIndex) || !hasBrush(document, sourceEntityIndex, sourceBrushIndex)) return;
-    Entity& target = document.entities[targetEntityIndex];
-    const int32_t n = appendElement(target.brushes, target.brushCount, defaultBrush);
+    const int32_t n = appendBrush(document, targetEntityIndex, defaultBrush);
     // The target may be the source entity, whose brush table the append may have moved: the source brush is
     // addressed anew for every plane.
     const int32_t planeCount = document.entities[sourceEntityIndex].brushes[sourceBrushIndex].planeCount;
     for (int32_t p = 0; p < planeCount; ++p) {
-        Brush& copy = document.entities[targetEntityIndex].brushes[n];
+        Brush& copy = brushForWrite(document, targetEntityIndex, n);
         const int32_t k = appendElement(copy.planes, copy.planeCount, defaultPlane);
         copyPlaneInto(copy.planes[k], document.entities[sourceEntityIndex].brushes[sourceBrushIndex].planes[p]);
     }
@@ -111,8 +110,8 @@ void copyBrushToEntity(MapDocument& document, int32_t targetEntityIndex, int32_t
 }
 
 void addPointEntity(MapDocument& document) {
-    const int32_t n = appendElement(document.entities, document.entityCount, defaultEntity);
-    Entity& entity = document.entities[n];
+    const int32_t n = appendEntity(document, defaultEntity);
+    Entity& entity = entityForWrite(document, n);
     const int32_t origin = appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
     entity.keyValues[origin] = KeyValue{"origin", "0 0 0"};
     const int32_t classname = appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
@@ -123,11 +122,11 @@ void addPointEntity(MapDocument& document) {
 
 void duplicateEntity(MapDocument& document, int32_t sourceEntityIndex) {
     if (!hasEntity(document, sourceEntityIndex)) return;
-    const int32_t n = appendElement(document.entities, document.entityCount, defaultEntity);
+    const int32_t n = appendEntity(document, defaultEntity);
     // The append may have moved the entity table, so the source is addressed only now.
     const int32_t pairCount = document.entities[sourceEntityIndex].keyValueCount;
     for (int32_t i = 0; i < pairCount; ++i) {
-        Entity& copy = document.entities[n];
+        Entity& copy = entityForWrite(document, n);
         const int32_t k = appendElement(copy.keyValues, copy.keyValueCount, defaultKeyValue);
         const KeyValue& source = document.entities[sourceEntityIndex].keyValues[i];
         copy.keyValues[k].key = source.key;
@@ -149,12 +148,7 @@ void deleteSelected(MapDocument& document) {
                 // Only point entities go as a whole; the world entity and brush entities stay.
                 if (!hasEntity(document, e) || e == 0 || document.entities[e].brushCount > 0) break;
                 markInside(document, item, skipped);
-                Entity& entity = document.entities[e];
-                entity.keyValues = {};
-                entity.keyValueCount = 0;
-                entity.brushes = {};
-                entity.brushCount = 0;
-                removeElement(document.entities, document.entityCount, e);
+                removeEntity(document, e);
                 noteTablesChanged(document);
                 fixUpSelection(document, item);
                 break;
@@ -184,11 +178,11 @@ void moveBrushToEntity(MapDocument& document, int32_t sourceEntityIndex, int32_t
                        int32_t targetEntityIndex) {
     if (!hasBrush(document, sourceEntityIndex, brushIndex) || !hasEntity(document, targetEntityIndex)) return;
     // The record keeps its tables: the brush goes with its planes and derived data, so nothing is rebuilt.
-    Brush kept = std::move(document.entities[sourceEntityIndex].brushes[brushIndex]);
-    Entity& source = document.entities[sourceEntityIndex];
+    Entity& source = entityForWrite(document, sourceEntityIndex);
+    noteBrush(document, sourceEntityIndex, source.brushCount - 1);
+    Brush kept = std::move(brushForWrite(document, sourceEntityIndex, brushIndex));
     removeElement(source.brushes, source.brushCount, brushIndex);
-    Entity& target = document.entities[targetEntityIndex];
-    appendElement(target.brushes, target.brushCount, kept);
+    appendBrush(document, targetEntityIndex, std::move(kept));
     noteTablesChanged(document);
     fixUpSelection(document, removedItem(KindBrush, sourceEntityIndex, brushIndex));
 }

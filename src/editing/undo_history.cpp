@@ -2,79 +2,49 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
+
+#include "document/change_journal.h"
+#include "editing/record_compare.h"
 
 namespace zd {
 namespace {
 
-// Numbers are compared by their bits: a NaN in derived data equals itself, and -0 differs from 0 as the
-// formatted text does.
-static_assert(sizeof(Vec3) == 3 * sizeof(double), "Vec3 must have no padding for a bitwise compare");
-static_assert(sizeof(Edge) == 2 * sizeof(Vec3), "Edge must have no padding for a bitwise compare");
+const Entity kAbsentEntity{};
+const Brush kAbsentBrush{};
 
-// Word by word rather than through memcmp: most tables here are a few dozen bytes, where a library call per
-// table costs more than the compare, and every command compares the whole map.
-bool sameWords(const void* a, const void* b, std::size_t bytes) {
-    const auto* p = static_cast<const unsigned char*>(a);
-    const auto* q = static_cast<const unsigned char*>(b);
-    uint64_t difference = 0;
-    for (std::size_t i = 0; i < bytes; i += sizeof(uint64_t)) {
-        uint64_t x = 0;
-        uint64_t y = 0;
-        std::memcpy(&x, p + i, sizeof x);
-        std::memcpy(&y, q + i, sizeof y);
-        difference |= x ^ y;
-    }
-    return difference == 0;
+const Entity& entityOrAbsent(const MapDocument& document, int32_t e) {
+    const auto slot = static_cast<std::size_t>(e);
+    return e >= 0 && slot < document.entities.size() ? document.entities[slot] : kAbsentEntity;
 }
 
-bool sameBits(double a, double b) { return sameWords(&a, &b, sizeof a); }
-bool sameBits(const Vec3& a, const Vec3& b) { return sameWords(&a, &b, sizeof a); }
-
-template <typename Record>
-bool sameTable(const std::vector<Record>& a, const std::vector<Record>& b) {
-    static_assert(sizeof(Record) % sizeof(uint64_t) == 0);
-    return a.size() == b.size() && sameWords(a.data(), b.data(), a.size() * sizeof(Record));
+const Brush& brushOrAbsent(const Entity& entity, int32_t b) {
+    const auto slot = static_cast<std::size_t>(b);
+    return b >= 0 && slot < entity.brushes.size() ? entity.brushes[slot] : kAbsentBrush;
 }
 
-// Everything of a plane but its dragAnchor, which only records where an interactive move started; the tail of
-// its line too, which a save writes. Offsets and rotation are compared as the exact values a save writes, not
-// as their whole numbers: clearing an offset of 0.25 changes the file.
-bool samePlane(const Plane& a, const Plane& b) {
-    return sameWords(a.points.data(), b.points.data(), sizeof a.points) && a.texture == b.texture &&
-           sameBits(a.xOffset.real(), b.xOffset.real()) && sameBits(a.yOffset.real(), b.yOffset.real()) &&
-           sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form && sameBits(a.uAxis, b.uAxis) &&
-           sameBits(a.vAxis, b.vAxis) && a.tail == b.tail &&
-           sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
-           sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
-           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis &&
-           sameBits(a.axisNormal, b.axisNormal);
+bool brushBefore(const NotedBrush& a, const NotedBrush& b) {
+    return a.entityIndex != b.entityIndex ? a.entityIndex < b.entityIndex : a.brushIndex < b.brushIndex;
 }
 
-enum class BrushDifference { None, AnchorsOnly, Contents };
-
-BrushDifference compareBrushes(const Brush& a, const Brush& b) {
-    if (!sameBits(a.mins, b.mins) || !sameBits(a.centerMins, b.centerMins) || !sameBits(a.centerMaxs, b.centerMaxs) || a.planeCount != b.planeCount || a.planes.size() != b.planes.size() ||
-        a.vertexCount != b.vertexCount || a.edgeCount != b.edgeCount || a.broken != b.broken)
-        return BrushDifference::Contents;
-    bool anchors = false;
-    for (std::size_t p = 0; p < a.planes.size(); ++p) {
-        if (!samePlane(a.planes[p], b.planes[p])) return BrushDifference::Contents;
-        if (!sameBits(a.planes[p].dragAnchor, b.planes[p].dragAnchor)) anchors = true;
-    }
-    if (!sameTable(a.vertices, b.vertices) || !sameTable(a.edges, b.edges)) return BrushDifference::Contents;
-    return anchors ? BrushDifference::AnchorsOnly : BrushDifference::None;
+std::size_t textBytes(const std::string& text) {
+    // Short texts live inside the record; longer ones on the heap, with their terminating zero.
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
 }
 
-// The entity record without its brush table (but with its brush count).
-bool sameEntityRecord(const Entity& a, const Entity& b) {
-    if (a.keyValueCount != b.keyValueCount || a.brushCount != b.brushCount || a.entityBoxIndex != b.entityBoxIndex ||
-        !sameBits(a.origin, b.origin) || a.keyValues.size() != b.keyValues.size())
-        return false;
-    for (std::size_t i = 0; i < a.keyValues.size(); ++i)
-        if (a.keyValues[i].key != b.keyValues[i].key || a.keyValues[i].value != b.keyValues[i].value) return false;
-    return true;
+std::size_t brushBytes(const Brush& brush) {
+    std::size_t bytes = brush.planes.capacity() * sizeof(Plane) + brush.vertices.capacity() * sizeof(Vec3) +
+                        brush.edges.capacity() * sizeof(Edge);
+    for (const Plane& plane : brush.planes) bytes += textBytes(plane.texture) + textBytes(plane.tail);
+    return bytes;
+}
+
+std::size_t recordBytes(const Entity& record) {
+    std::size_t bytes = record.keyValues.capacity() * sizeof(KeyValue);
+    for (const KeyValue& pair : record.keyValues) bytes += textBytes(pair.key) + textBytes(pair.value);
+    return bytes;
 }
 
 void swapEntityRecord(Entity& a, Entity& b) {
@@ -84,64 +54,32 @@ void swapEntityRecord(Entity& a, Entity& b) {
     std::swap(a.entityBoxIndex, b.entityBoxIndex);
 }
 
-void copyEntityRecord(Entity& to, const Entity& from) {
-    to.keyValues = from.keyValues;
-    to.keyValueCount = from.keyValueCount;
-    to.origin = from.origin;
-    to.entityBoxIndex = from.entityBoxIndex;
+// A step swapped with the document no longer leaves the slots it touched written since the last command:
+// they now hold what the step's state holds.
+void forgetSwappedSlots(MapDocument& document, const UndoStep& step) {
+    ChangeJournal& journal = document.journal;
+    journal.entityCount = static_cast<int32_t>(document.entities.size());
+    if (journalIsEmpty(journal)) return;
+    for (const EntitySlot& slot : step.entities) {
+        std::erase_if(journal.entities, [&](const NotedEntity& noted) { return noted.entityIndex == slot.entityIndex; });
+        journal.notedEntities.erase(slot.entityIndex);
+        for (const BrushSlot& changed : slot.brushes) {
+            std::erase_if(journal.brushes, [&](const NotedBrush& noted) {
+                return noted.entityIndex == slot.entityIndex && noted.brushIndex == changed.brushIndex;
+            });
+            journal.notedBrushes.erase(journalBrushKey(slot.entityIndex, changed.brushIndex));
+        }
+    }
 }
 
-const Entity kAbsentEntity{};
-const Brush kAbsentBrush{};
-
-// Compares one entity slot of the document with the shadow's; what differs moves from the shadow into the
-// step and the shadow takes the document's contents. Returns whether anything but drag anchors differs.
-bool recordEntitySlot(int32_t entityIndex, const Entity& now, Entity& old, UndoStep& step) {
-    EntitySlot slot;
-    slot.entityIndex = entityIndex;
-    slot.recordChanged = !sameEntityRecord(now, old);
-    bool contentsChanged = slot.recordChanged;
-    const std::size_t nowBrushes = now.brushes.size();
-    const std::size_t slots = std::max(nowBrushes, old.brushes.size());
-    // Default brushes stand for the slots beyond the shorter table.
-    if (old.brushes.size() < slots) old.brushes.resize(slots);
-    for (std::size_t b = 0; b < slots; ++b) {
-        const Brush& nowBrush = b < nowBrushes ? now.brushes[b] : kAbsentBrush;
-        Brush& oldBrush = old.brushes[b];
-        const BrushDifference difference = compareBrushes(nowBrush, oldBrush);
-        if (difference == BrushDifference::None) continue;
-        // A brush whose drag anchors alone changed goes into the step too, so that an undo gives back every
-        // field; a command that changed nothing else records no step at all.
-        if (difference == BrushDifference::Contents) contentsChanged = true;
-        slot.brushes.push_back(BrushSlot{static_cast<int32_t>(b), std::move(oldBrush)});
-        oldBrush = nowBrush;
-    }
-    old.brushes.resize(nowBrushes);
-    if (!slot.recordChanged && slot.brushes.empty()) return false;
-    slot.record.brushCount = old.brushCount;
-    old.brushCount = now.brushCount;
-    if (slot.recordChanged) {
-        swapEntityRecord(slot.record, old);
-        copyEntityRecord(old, now);
-    }
-    step.entities.push_back(std::move(slot));
-    return contentsChanged;
-}
-
-// Swaps the step's slots with the document's, so the step afterwards holds what the document held; the
-// shadow follows the document.
-void swapStep(UndoStep& step, MapDocument& document, std::vector<Entity>& shadow) {
+// Swaps the step's slots with the document's, so the step afterwards holds what the document held.
+void swapStep(UndoHistory& history, UndoStep& step, MapDocument& document) {
     const auto otherCount = static_cast<std::size_t>(step.entityCount);
     const auto count = static_cast<int32_t>(document.entities.size());
     if (document.entities.size() < otherCount) document.entities.resize(otherCount);
-    if (shadow.size() < otherCount) shadow.resize(otherCount);
     for (EntitySlot& slot : step.entities) {
         Entity& entity = document.entities[static_cast<std::size_t>(slot.entityIndex)];
-        Entity& mirror = shadow[static_cast<std::size_t>(slot.entityIndex)];
-        if (slot.recordChanged) {
-            swapEntityRecord(entity, slot.record);
-            copyEntityRecord(mirror, entity);
-        }
+        if (slot.recordChanged) swapEntityRecord(entity, slot.record);
         const auto otherBrushes = static_cast<std::size_t>(slot.record.brushCount);
         const auto brushes = static_cast<int32_t>(entity.brushes.size());
         if (entity.brushes.size() < otherBrushes) entity.brushes.resize(otherBrushes);
@@ -156,18 +94,15 @@ void swapStep(UndoStep& step, MapDocument& document, std::vector<Entity>& shadow
                 noteBrushChanged(document, slot.entityIndex, changed.brushIndex);
         entity.brushCount = slot.record.brushCount;
         slot.record.brushCount = brushes;
-        mirror.brushes.resize(otherBrushes);
-        mirror.brushCount = entity.brushCount;
-        for (const BrushSlot& changed : slot.brushes) {
-            const auto b = static_cast<std::size_t>(changed.brushIndex);
-            if (b < otherBrushes) mirror.brushes[b] = entity.brushes[b];
-        }
     }
     if (otherCount != static_cast<std::size_t>(count)) noteTablesChanged(document);
     document.entities.resize(otherCount);
-    shadow.resize(otherCount);
     document.entityCount = step.entityCount;
     step.entityCount = count;
+    history.heldBytes -= step.bytes;
+    step.bytes = stepBytes(step);
+    history.heldBytes += step.bytes;
+    forgetSwappedSlots(document, step);
 }
 
 void setSelection(MapDocument& document, const std::vector<SelectionItem>& selection) {
@@ -175,14 +110,41 @@ void setSelection(MapDocument& document, const std::vector<SelectionItem>& selec
     document.selectionCount = static_cast<int32_t>(selection.size());
 }
 
+void dropOldestBeyondLimit(UndoHistory& history) {
+    while (history.heldBytes > history.memoryLimit && history.steps.size() > 1 && history.doneCount > 0) {
+        history.heldBytes -= history.steps.front().bytes;
+        history.baseState = history.steps.front().state;
+        history.steps.pop_front();
+        --history.doneCount;
+    }
+}
+
 }  // namespace
 
-void resetHistory(UndoHistory& history, const MapDocument& document) {
+std::size_t stepBytes(const UndoStep& step) {
+    std::size_t bytes = sizeof(UndoStep) + step.entities.capacity() * sizeof(EntitySlot) +
+                        (step.selectionBefore.capacity() + step.selectionAfter.capacity()) * sizeof(SelectionItem);
+    for (const EntitySlot& slot : step.entities) {
+        bytes += recordBytes(slot.record) + slot.brushes.capacity() * sizeof(BrushSlot);
+        for (const BrushSlot& changed : slot.brushes) bytes += brushBytes(changed.brush);
+    }
+    return bytes;
+}
+
+uint64_t currentState(const UndoHistory& history) {
+    return history.doneCount > 0 ? history.steps[static_cast<std::size_t>(history.doneCount - 1)].state
+                                 : history.baseState;
+}
+
+void resetHistory(UndoHistory& history, MapDocument& document) {
     history.steps.clear();
     history.doneCount = 0;
-    history.shadow = document.entities;
+    history.heldBytes = 0;
+    history.baseState = ++history.lastState;
     history.selectionAtBegin.clear();
     history.commandOpen = false;
+    for (HistoryMark& mark : history.marks) mark = HistoryMark{};
+    startJournal(document);
 }
 
 void beginCommand(UndoHistory& history, const MapDocument& document) {
@@ -191,37 +153,106 @@ void beginCommand(UndoHistory& history, const MapDocument& document) {
     history.selectionAtBegin = document.selection;
 }
 
-bool endCommand(UndoHistory& history, const MapDocument& document) {
+bool endCommand(UndoHistory& history, MapDocument& document) {
     UndoStep step;
     step.selectionBefore = history.commandOpen ? std::move(history.selectionAtBegin) : document.selection;
     history.commandOpen = false;
     history.selectionAtBegin.clear();
 
-    std::vector<Entity>& shadow = history.shadow;
-    step.entityCount = static_cast<int32_t>(shadow.size());
-    const std::size_t count = document.entities.size();
-    const std::size_t slots = std::max(count, shadow.size());
-    // Default entities stand for the slots beyond the shorter table.
-    if (shadow.size() < slots) shadow.resize(slots);
-    bool contentsChanged = static_cast<std::size_t>(step.entityCount) != count;
-    for (std::size_t e = 0; e < slots; ++e) {
-        const Entity& now = e < count ? document.entities[e] : kAbsentEntity;
-        if (recordEntitySlot(static_cast<int32_t>(e), now, shadow[e], step)) contentsChanged = true;
+    ChangeJournal& journal = document.journal;
+    const auto count = static_cast<int32_t>(document.entities.size());
+    step.entityCount = journal.recording ? journal.entityCount : count;
+    bool contentsChanged = step.entityCount != count;
+    if (journalIsEmpty(journal) && !contentsChanged) return false;
+
+    // A mark set while this command went on names contents of its own: it holds once the command is recorded
+    // only if nothing changed after it was set. A mark of the state before the command needs nothing.
+    const uint64_t before = currentState(history);
+    std::array<bool, kHistoryMarkCount> pendingMark{};
+    std::array<bool, kHistoryMarkCount> wasAtMark{};
+    for (int32_t m = 0; m < kHistoryMarkCount; ++m) {
+        const HistoryMark& mark = history.marks[static_cast<std::size_t>(m)];
+        const auto i = static_cast<std::size_t>(m);
+        pendingMark[i] = mark.state == before && (!mark.entities.empty() || !mark.brushes.empty());
+        wasAtMark[i] = pendingMark[i] && atMark(history, document, m);
     }
-    shadow.resize(count);
-    if (!contentsChanged) return false;
+
+    // Slot by slot in the order of the tables, entity records with the brushes of their entity.
+    std::sort(journal.entities.begin(), journal.entities.end(),
+              [](const NotedEntity& a, const NotedEntity& b) { return a.entityIndex < b.entityIndex; });
+    std::sort(journal.brushes.begin(), journal.brushes.end(), brushBefore);
+    std::size_t r = 0;
+    std::size_t b = 0;
+    while (r < journal.entities.size() || b < journal.brushes.size()) {
+        const int32_t e = r < journal.entities.size() &&
+                                  (b >= journal.brushes.size() || journal.entities[r].entityIndex <= journal.brushes[b].entityIndex)
+                              ? journal.entities[r].entityIndex
+                              : journal.brushes[b].entityIndex;
+        const Entity& now = entityOrAbsent(document, e);
+        EntitySlot slot;
+        slot.entityIndex = e;
+        // An entity whose record was not written keeps its brush count: every change of a brush table's size
+        // writes the record.
+        int32_t oldBrushCount = now.brushCount;
+        NotedEntity* noted = nullptr;
+        if (r < journal.entities.size() && journal.entities[r].entityIndex == e) {
+            noted = &journal.entities[r++];
+            slot.recordChanged = !sameEntityRecord(now, noted->record);
+            oldBrushCount = noted->record.brushCount;
+        }
+        for (; b < journal.brushes.size() && journal.brushes[b].entityIndex == e; ++b) {
+            NotedBrush& old = journal.brushes[b];
+            const BrushDifference difference = compareBrushes(brushOrAbsent(now, old.brushIndex), old.brush);
+            if (difference == BrushDifference::None) continue;
+            // A brush whose drag anchors alone changed goes into the step too, so that an undo gives back every
+            // field; a command that changed nothing else records no step at all.
+            if (difference == BrushDifference::Contents) contentsChanged = true;
+            slot.brushes.push_back(BrushSlot{old.brushIndex, std::move(old.brush)});
+        }
+        if (!slot.recordChanged && slot.brushes.empty()) continue;
+        if (slot.recordChanged) {
+            contentsChanged = true;
+            slot.record = std::move(noted->record);
+        }
+        slot.record.brushCount = oldBrushCount;
+        step.entities.push_back(std::move(slot));
+    }
+    clearJournal(document);
+
+    const auto settleMarks = [&] {
+        for (int32_t m = 0; m < kHistoryMarkCount; ++m) {
+            const auto i = static_cast<std::size_t>(m);
+            if (!pendingMark[i]) continue;
+            HistoryMark& mark = history.marks[i];
+            // Contents the document left before the command ended are never reached again.
+            mark.state = wasAtMark[i] ? currentState(history) : 0;
+            mark.entities.clear();
+            mark.brushes.clear();
+        }
+    };
+    if (!contentsChanged) {
+        settleMarks();
+        return false;
+    }
 
     step.selectionAfter = document.selection;
+    step.state = ++history.lastState;
+    step.bytes = stepBytes(step);
+    for (std::size_t i = static_cast<std::size_t>(history.doneCount); i < history.steps.size(); ++i)
+        history.heldBytes -= history.steps[i].bytes;
     history.steps.resize(static_cast<std::size_t>(history.doneCount));
+    history.heldBytes += step.bytes;
     history.steps.push_back(std::move(step));
     history.doneCount = static_cast<int32_t>(history.steps.size());
+    settleMarks();
+    dropOldestBeyondLimit(history);
     return true;
 }
 
 bool undoStep(UndoHistory& history, MapDocument& document) {
     if (history.commandOpen || history.doneCount == 0) return false;
     UndoStep& step = history.steps[static_cast<std::size_t>(history.doneCount - 1)];
-    swapStep(step, document, history.shadow);
+    swapStep(history, step, document);
     setSelection(document, step.selectionBefore);
     --history.doneCount;
     return true;
@@ -230,10 +261,70 @@ bool undoStep(UndoHistory& history, MapDocument& document) {
 bool redoStep(UndoHistory& history, MapDocument& document) {
     if (history.commandOpen || history.doneCount >= static_cast<int32_t>(history.steps.size())) return false;
     UndoStep& step = history.steps[static_cast<std::size_t>(history.doneCount)];
-    swapStep(step, document, history.shadow);
+    swapStep(history, step, document);
     setSelection(document, step.selectionAfter);
     ++history.doneCount;
     return true;
+}
+
+void setMark(UndoHistory& history, const MapDocument& document, int32_t index) {
+    HistoryMark& mark = history.marks[static_cast<std::size_t>(index)];
+    const ChangeJournal& journal = document.journal;
+    mark.state = currentState(history);
+    mark.entityCount = static_cast<int32_t>(document.entities.size());
+    mark.entities.clear();
+    mark.brushes.clear();
+    for (const NotedEntity& noted : journal.entities)
+        mark.entities.push_back(NotedEntity{noted.entityIndex, entityRecordOf(entityOrAbsent(document, noted.entityIndex))});
+    for (const NotedBrush& noted : journal.brushes)
+        mark.brushes.push_back(NotedBrush{noted.entityIndex, noted.brushIndex,
+                                          brushOrAbsent(entityOrAbsent(document, noted.entityIndex), noted.brushIndex)});
+}
+
+bool atMark(const UndoHistory& history, const MapDocument& document, int32_t index) {
+    const HistoryMark& mark = history.marks[static_cast<std::size_t>(index)];
+    if (mark.state == 0 || mark.state != currentState(history)) return false;
+    const ChangeJournal& journal = document.journal;
+    if (journalIsEmpty(journal) && mark.entities.empty() && mark.brushes.empty()) return true;
+    if (static_cast<int32_t>(document.entities.size()) != mark.entityCount) return false;
+    // Every slot written since the last command ended must hold what it held at the mark: what the mark noted,
+    // or, for a slot first written after the mark, what the journal noted then. A slot the mark noted that
+    // the journal no longer holds must hold what the mark noted too.
+    std::unordered_map<int32_t, const Entity*> markedRecords;
+    std::unordered_map<int64_t, const Brush*> markedBrushes;
+    for (const NotedEntity& noted : mark.entities) markedRecords.emplace(noted.entityIndex, &noted.record);
+    for (const NotedBrush& noted : mark.brushes)
+        markedBrushes.emplace(journalBrushKey(noted.entityIndex, noted.brushIndex), &noted.brush);
+    const auto recordHolds = [&](int32_t e, const Entity& expected) {
+        return sameEntityRecord(entityOrAbsent(document, e), expected);
+    };
+    const auto brushHolds = [&](int32_t e, int32_t b, const Brush& expected) {
+        return compareBrushes(brushOrAbsent(entityOrAbsent(document, e), b), expected) != BrushDifference::Contents;
+    };
+    for (const NotedEntity& noted : journal.entities) {
+        const auto marked = markedRecords.find(noted.entityIndex);
+        if (!recordHolds(noted.entityIndex, marked != markedRecords.end() ? *marked->second : noted.record))
+            return false;
+    }
+    for (const NotedEntity& noted : mark.entities)
+        if (journal.notedEntities.count(noted.entityIndex) == 0 && !recordHolds(noted.entityIndex, noted.record))
+            return false;
+    for (const NotedBrush& noted : journal.brushes) {
+        const auto marked = markedBrushes.find(journalBrushKey(noted.entityIndex, noted.brushIndex));
+        if (!brushHolds(noted.entityIndex, noted.brushIndex,
+                        marked != markedBrushes.end() ? *marked->second : noted.brush))
+            return false;
+    }
+    for (const NotedBrush& noted : mark.brushes)
+        if (journal.notedBrushes.count(journalBrushKey(noted.entityIndex, noted.brushIndex)) == 0 &&
+            !brushHolds(noted.entityIndex, noted.brushIndex, noted.brush))
+            return false;
+    return true;
+}
+
+void setHistoryMemoryLimit(UndoHistory& history, std::size_t bytes) {
+    history.memoryLimit = bytes;
+    dropOldestBeyondLimit(history);
 }
 
 }  // namespace zd

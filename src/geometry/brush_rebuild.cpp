@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/numeric.h"
+#include "document/record_ops.h"
 #include "geometry/plane_equation.h"
 
 namespace zd {
@@ -367,7 +368,7 @@ thread_local std::vector<Vec3> cornerPool;
 }  // namespace
 
 void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
-    Brush& brush = document.entities[static_cast<std::size_t>(entityIndex)].brushes[static_cast<std::size_t>(brushIndex)];
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
     const std::span<const Vec3> old = polygonOf(brush, face);
     const bool placed = !old.empty();
@@ -415,8 +416,7 @@ void computeCenterBounds(Brush& brush) {
 }
 
 void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex) {
-    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
-    Brush& brush = entity.brushes[static_cast<std::size_t>(brushIndex)];
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     brush.broken = 0;
     for (Plane& plane : brush.planes) computePlaneEquation(plane);
     Clippers& clippers = clipperScratch;

@@ -22,7 +22,7 @@ void readOrigin(std::string_view text, Vec3& origin) {
 }  // namespace
 
 void refreshEntity(MapDocument& document, int32_t entityIndex) {
-    Entity& entity = document.entities[static_cast<std::size_t>(entityIndex)];
+    Entity& entity = entityForWrite(document, entityIndex);
     entity.entityBoxIndex = -1;
     const std::string* const className = findKeyValue(document, entityIndex, "classname");
     const std::string* const spawnflags = findKeyValue(document, entityIndex, "spawnflags");

@@ -63,7 +63,7 @@ void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, doubl
     if (!hasEntity(document, entityIndex)) return;
     std::string* value = findKeyValue(document, entityIndex, "origin");
     if (value == nullptr || !isStorable(Vec3{x, y, z})) return;
-    document.entities[entityIndex].origin = Vec3{x, y, z};
+    entityForWrite(document, entityIndex).origin = Vec3{x, y, z};
     // Formatted without the C locale: the application sets the locale from the environment.
     std::string text;
     appendInteger(text, truncToInt32(x));
@@ -78,7 +78,7 @@ void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, doubl
 void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y, double z) {
     if (!hasBrush(document, entityIndex, brushIndex) || !brushMoveFits(document, entityIndex, brushIndex, x, y, z))
         return;
-    Brush& brush = document.entities[entityIndex].brushes[brushIndex];
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     const Vec3 from = brush.mins;
     const Vec3 to{x, y, z};
     for (Plane& plane : brush.planes) {
@@ -102,7 +102,7 @@ void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex) ||
         !planeMoveFits(document, entityIndex, brushIndex, planeIndex, x, y, z))
         return;
-    Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    Plane& plane = planeForWrite(document, entityIndex, brushIndex, planeIndex);
     const Vec3 to{x, y, z};
     for (Vec3& point : plane.points) point = translated(point, plane.dragAnchor, to);
     plane.dragAnchor = to;

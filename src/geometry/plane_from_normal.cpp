@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/numeric.h"
+#include "document/record_ops.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 #include "geometry/index_checks.h"
@@ -20,8 +21,8 @@ double component(Vec3 v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.
 bool setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
                         double nx, double ny, double nz, int32_t pointIndex) {
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return true;
+    Plane& plane = planeForWrite(document, entityIndex, brushIndex, planeIndex);
     const Brush& brush = document.entities[entityIndex].brushes[brushIndex];
-    Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
 
     const bool usePolygon = plane.invalid == 0 && plane.polygonCount >= 1;
     const std::span<const Vec3> polygon = polygonOf(brush, plane);

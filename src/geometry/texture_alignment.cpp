@@ -1,6 +1,7 @@
 #include "geometry/texture_alignment.h"
 
 #include "document/numeric.h"
+#include "document/record_ops.h"
 #include "geometry/index_checks.h"
 
 namespace zd {
@@ -82,7 +83,7 @@ void alignPlaneTexture(MapDocument& document, int32_t entityIndex, int32_t brush
         case AlignToPoint: p = Vec3{x, y, z}; break;
         default: return;
     }
-    Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    Plane& plane = planeForWrite(document, entityIndex, brushIndex, planeIndex);
     if (plane.form == FormValve) {
         // The face's own axes; with the classic base axes this is the rule below.
         plane.xOffset = truncToInt32(-dot(p, plane.uAxis));
@@ -112,13 +113,13 @@ void clearTextureOffsets(MapDocument& document) {
         for (int32_t i = 0; i < document.selectionCount; ++i) {
             const SelectionItem& item = document.selection[i];
             if (!hasBrush(document, item.entityIndex, item.brushIndex)) continue;
-            for (Plane& plane : document.entities[item.entityIndex].brushes[item.brushIndex].planes)
+            for (Plane& plane : brushForWrite(document, item.entityIndex, item.brushIndex).planes)
                 clearOffsets(plane);
         }
     } else if (kind == KindPlane) {
         const SelectionItem& item = document.selection[0];
         if (!hasPlane(document, item.entityIndex, item.brushIndex, item.planeIndex)) return;
-        clearOffsets(document.entities[item.entityIndex].brushes[item.brushIndex].planes[item.planeIndex]);
+        clearOffsets(planeForWrite(document, item.entityIndex, item.brushIndex, item.planeIndex));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "selection/dragging.h"
 
 #include "document/numeric.h"
+#include "document/record_ops.h"
 #include "geometry/brush_rebuild.h"
 #include "geometry/entity_refresh.h"
 #include "geometry/index_checks.h"
@@ -52,7 +53,7 @@ void beginMove(MapDocument& document) {
         } else if (item.kind == KindBrush && hasBrush(document, item.entityIndex, item.brushIndex)) {
             reference = document.entities[item.entityIndex].brushes[item.brushIndex].mins;
         } else if (item.kind == KindPlane && hasPlane(document, item.entityIndex, item.brushIndex, item.planeIndex)) {
-            Brush& brush = document.entities[item.entityIndex].brushes[item.brushIndex];
+            Brush& brush = brushForWrite(document, item.entityIndex, item.brushIndex);
             brush.planes[item.planeIndex].dragAnchor = brush.mins;
             reference = brush.planes[item.planeIndex].dragAnchor;
         } else if (item.kind == KindPoint && namesPoint(document, item)) {
@@ -113,10 +114,8 @@ bool moveSelection(MapDocument& document, const View& view, double tu, double tv
                 if (!namesPoint(document, item) || !isStorableCoordinate(target.x) ||
                     !isStorableCoordinate(target.y) || !isStorableCoordinate(target.z))
                     break;
-                document.entities[item.entityIndex]
-                    .brushes[item.brushIndex]
-                    .planes[item.planeIndex]
-                    .points[item.pointIndex] = target;
+                planeForWrite(document, item.entityIndex, item.brushIndex, item.planeIndex).points[item.pointIndex] =
+                    target;
                 rebuildBrush(document, item.entityIndex, item.brushIndex);
                 refreshEntity(document, item.entityIndex);
                 break;

@@ -217,20 +217,16 @@ std::string newUntitledMapName() {
 }
 
 void noteMapFiled() {
-    editor.filedMapText = formatMapText(editor.document);
-    editor.savedMapText = editor.filedMapText;
+    setMark(editor.history, editor.document, kFiledMark);
+    setMark(editor.history, editor.document, kSavedMark);
 }
 
-bool mapHasUnfiledChanges(std::string& formatted) {
-    formatted = formatMapText(editor.document);
-    return formatted != editor.filedMapText;
-}
+bool mapHasUnfiledChanges() { return !atMark(editor.history, editor.document, kFiledMark); }
 
-bool mapHasUnsavedChanges() { return formatMapText(editor.document) != editor.savedMapText; }
+bool mapHasUnsavedChanges() { return !atMark(editor.history, editor.document, kSavedMark); }
 
 void autosaveMap(AutosaveReport report) {
-    std::string formatted;
-    if (!mapHasUnfiledChanges(formatted)) return;
+    if (!mapHasUnfiledChanges()) return;
 
     // A map is given its untitled name when it starts; one that somehow has none gets it here, never an empty NAME.
     if (editor.untitledName.empty()) editor.untitledName = newUntitledMapName();
@@ -243,7 +239,7 @@ void autosaveMap(AutosaveReport report) {
     } else {
         const CopyResult usual = writeCopy(CopyPlace{base, {"zandrel", "autosave"}, false}, name);
         if (usual.ok) {
-            editor.filedMapText = std::move(formatted);
+            setMark(editor.history, editor.document, kFiledMark);
             editor.autosaveFailureReported = false;
             editor.autosaveNoCopyReported = false;
             return;
@@ -258,7 +254,7 @@ void autosaveMap(AutosaveReport report) {
     for (const CopyPlace& place : secondPlaces()) {
         const CopyResult second = writeCopy(place, name);
         if (second.ok) {
-            editor.filedMapText = std::move(formatted);
+            setMark(editor.history, editor.document, kFiledMark);
             reportFailure(text + "\nIt was written to " + second.path + " instead.", false, report);
             return;
         }

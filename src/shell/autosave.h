@@ -38,9 +38,9 @@ std::string newUntitledMapName();
 // Marks the current document as being in its own file (just read, started new or saved).
 void noteMapFiled();
 
-// Whether the document has changes that are in no file. This is the one place that decides; it compares the
-// formatted document with its text when it was last filed, and hands that formatted text back.
-bool mapHasUnfiledChanges(std::string& formatted);
+// Whether the document has changes that are in no file. This is the one place that decides: the undo history's
+// mark of where the document was when it was last filed, so nothing of the map is formatted or compared.
+bool mapHasUnfiledChanges();
 
 // Whether the document differs from what its own file holds (or, for a new map, from the empty map). A copy in
 // the autosave folder does not count: that is where changes the mapper has not saved yet are kept.

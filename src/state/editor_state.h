@@ -33,6 +33,12 @@ inline constexpr double kStartViewScale = 1.0;
 inline constexpr ColorRef kMainBackgroundColor = 0x000000;
 inline constexpr ColorRef kInfoBarBackgroundColor = 0xC0C0C0;
 
+// The history's marks of the document: as it was last read, saved or autosaved (moved on from it: unfiled
+// changes), and as its own file holds it (last read, saved, or new; moved on from it: changes the mapper has
+// not saved, even when an autosave copy holds them).
+inline constexpr int32_t kFiledMark = 0;
+inline constexpr int32_t kSavedMark = 1;
+
 struct EditorState {
     HINSTANCE appInstance = 0;
     HWND mainWindow = 0;
@@ -60,11 +66,6 @@ struct EditorState {
     std::string currentFileName;
     // The map's file as this editor last read or saved it, so that Save notices another program's write.
     DiskStamp mapFileStamp;
-    // The formatted document as it was last read, saved or autosaved: a different text means unfiled changes.
-    std::string filedMapText;
-    // The formatted document as its own file holds it (last read, saved, or new): a different text means
-    // changes the mapper has not saved, even when an autosave copy holds them.
-    std::string savedMapText;
     // The name the autosave copies of the current map take while it has no file; each new map gets its own.
     std::string untitledName;
     // Whether the current spell of autosave failures was reported, and whether a copy that no place took was.

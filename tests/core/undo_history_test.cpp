@@ -19,6 +19,7 @@
 #include "loading/map_loader.h"
 #include "selection/dragging.h"
 #include "test_maps.h"
+#include "undo_oracle_check.h"
 
 namespace zd {
 namespace {
@@ -129,13 +130,13 @@ std::vector<Command> commands() {
         {"clear a Valve face's offsets, which were fractions below one", {item(KindBrush, 0, 2)},
          [](MapDocument& d) { clearTextureOffsets(d); }},
         {"a face takes the Valve form with its classic axes", {item(KindPlane, 0, 0, 4)},
-         [](MapDocument& d) { convertToValveForm(d.entities[0].brushes[0].planes[4]); }},
+         [](MapDocument& d) { convertToValveForm(planeForWrite(d, 0, 0, 4)); }},
         {"re-lay a face through a normal", {item(KindPlane, 0, 1, 1)},
          [](MapDocument& d) { setPlaneFromNormal(d, 0, 1, 1, 1, 0, 0.25, 0); }},
         {"a face that comes out empty", {item(KindPlane, 0, 1, 1)},
          [](MapDocument& d) { setPlaneFromNormal(d, 0, 1, 1, -1, 0, 0, 0); }},
         {"the rest of a face line alone", {item(KindPlane, 0, 0, 3)},
-         [](MapDocument& d) { d.entities[0].brushes[0].planes[3].tail = " 0 0 0"; }},
+         [](MapDocument& d) { planeForWrite(d, 0, 0, 3).tail = " 0 0 0"; }},
     };
 }
 
@@ -149,10 +150,13 @@ TEST(UndoHistory, EachCommandUndoesAndRedoesExactly) {
         document.selection = command.selection;
         document.selectionCount = static_cast<int32_t>(command.selection.size());
         const std::string before = documentDump(document);
+        test::CompareOracle oracle;
+        oracle.follow(document);
 
         beginCommand(history, document);
         command.run(document);
         ASSERT_TRUE(endCommand(history, document));
+        EXPECT_EQ(oracle.check(history, document, true), "");
         const std::string after = documentDump(document);
         ASSERT_NE(before, after);
 
@@ -198,9 +202,12 @@ TEST(UndoHistory, CommandsThatChangeNothingRecordNoStep) {
         resetHistory(history, document);
         document.selection = command.selection;
         document.selectionCount = static_cast<int32_t>(command.selection.size());
+        test::CompareOracle oracle;
+        oracle.follow(document);
         beginCommand(history, document);
         command.run(document);
         EXPECT_FALSE(endCommand(history, document));
+        EXPECT_EQ(oracle.check(history, document, false), "");
         EXPECT_TRUE(history.steps.empty());
         EXPECT_FALSE(undoStep(history, document));
     }
@@ -299,11 +306,14 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
     resetHistory(history, document);
     const std::string start = recordsDump(document);
     std::vector<std::string> texts{start};
+    test::CompareOracle oracle;
+    oracle.follow(document);
     for (int round = 0; round < 1000; ++round) {
         const int32_t action = pick(10);
         if (action <= 2) {
             const bool moved = action < 2 ? undoStep(history, document) : redoStep(history, document);
             if (moved) {
+                oracle.follow(document);
                 const std::string& recorded = texts[static_cast<std::size_t>(history.doneCount)];
                 ASSERT_EQ(dumpDifference(recordsDump(document), recorded), "") << "round " << round;
             }
@@ -342,7 +352,9 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
                 break;
             }
         }
-        if (endCommand(history, document)) {
+        const bool recorded = endCommand(history, document);
+        ASSERT_EQ(oracle.check(history, document, recorded), "") << "round " << round;
+        if (recorded) {
             texts.resize(static_cast<std::size_t>(history.doneCount));
             texts.push_back(recordsDump(document));
         }

@@ -1,8 +1,10 @@
 // Thousands of random mouse events, editing keys and dialog answers on E1M1, and on a Valve 220 cube, with
 // random undos and redos among them. The formatted map is noted after every step the history records; after
 // every undo and redo the map must be the one noted at that point of the history, and the selection after an
-// undo the one the undone command started from, after a redo the one the redone command ended with. At the
-// end, undoing everything must give back the opened file's text.
+// undo the one the undone command started from, after a redo the one the redone command ended with. After every
+// event that ends a command, the step the history recorded (or that it recorded none) must be what the compare
+// of the whole map with a copy of it would have recorded. At the end, undoing everything must give back the
+// opened file's text.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "resources/menu_resource.h"
 #include "shell_fixture.h"
 #include "test_maps.h"
+#include "undo_oracle_check.h"
 
 namespace zd::test {
 namespace {
@@ -194,6 +197,8 @@ protected:
         platform.pressKey(editor.mainWindow, '1');
         if (run.framed) platform.pressKey(editor.mainWindow, 'F');
         const std::string opened = formatMapText(editor.document);
+        CompareOracle oracle;
+        oracle.follow(editor.document);
 
         // The map after each done step (texts[i] after step i; texts[0] the file as opened), and the selections
         // each step's command started from and ended with.
@@ -224,6 +229,10 @@ protected:
                 const auto at = [&] { return testing::Message() << "after event " << n << " (" << what << ")"; };
                 switch (event) {
                     case Event::Command:
+                        // A drag or placement still going on ends its command later.
+                        if (editor.dragActive == 0) {
+                            ASSERT_EQ(oracle.check(editor.history, editor.document, done != doneBefore), "") << at();
+                        }
                         if (done == doneBefore) break;
                         ASSERT_EQ(done, doneBefore + 1) << at();
                         // The step was begun by this event, or by the one that started the drag it ends.
@@ -232,6 +241,7 @@ protected:
                         break;
                     case Event::Undo:
                         if (done == doneBefore) break;
+                        oracle.follow(editor.document);
                         ASSERT_EQ(done, doneBefore - 1) << at();
                         ASSERT_EQ(
                             dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
@@ -242,6 +252,7 @@ protected:
                         break;
                     case Event::Redo:
                         if (done == doneBefore) break;
+                        oracle.follow(editor.document);
                         ASSERT_EQ(done, doneBefore + 1) << at();
                         ASSERT_EQ(
                             dumpDifference(formatMapText(editor.document), texts[static_cast<std::size_t>(done)]), "")
@@ -267,7 +278,11 @@ protected:
             }
             const int32_t doneBefore = editor.history.doneCount;
             session.releaseButtons();
-            if (editor.history.doneCount != doneBefore) noteStep(doneBefore, pendingSelection);
+            ASSERT_EQ(oracle.check(editor.history, editor.document, editor.history.doneCount != doneBefore), "");
+            if (editor.history.doneCount != doneBefore) {
+                noteStep(doneBefore, pendingSelection);
+                ++stepsAtRelease;
+            }
         }
 
         while (editor.history.doneCount > 0) {
@@ -276,9 +291,12 @@ protected:
             ASSERT_EQ(editor.history.doneCount, done - 1);
         }
         EXPECT_EQ(dumpDifference(formatMapText(editor.document), opened), "");
+        stepsCompared = oracle.checkedSteps;
     }
 
+    int32_t stepsCompared = 0;
     int32_t stepsRecorded = 0;
+    int32_t stepsAtRelease = 0;  // recorded by the release that ends a seed's events
     int32_t undosChecked = 0;
     int32_t redosChecked = 0;
 };
@@ -287,8 +305,9 @@ TEST_F(UndoSoakTest, RandomCommandsWithRandomUndosAndRedosComeBackToEveryRecorde
     ZD_REQUIRE_MAP(kMap);
     soak({kMap, {11u, 12u}, 2000, false});
     EXPECT_GT(editor.document.entityCount, 100);
-    // The soak did real work: many steps recorded, undone and redone.
+    // The soak did real work: many steps recorded, undone and redone, each recorded step held against the compare.
     EXPECT_GT(stepsRecorded, 100);
+    EXPECT_EQ(stepsCompared, stepsRecorded + stepsAtRelease);
     EXPECT_GT(undosChecked, 100);
     EXPECT_GT(redosChecked, 20);
 }
@@ -299,6 +318,7 @@ TEST_F(UndoSoakTest, RandomCommandsOnAValveMapComeBackToEveryRecordedMap) {
     ZD_REQUIRE_MAP(kValveMap);
     soak({kValveMap, {21u, 22u}, 3000, true});
     EXPECT_GT(stepsRecorded, 100);
+    EXPECT_EQ(stepsCompared, stepsRecorded + stepsAtRelease);
     EXPECT_GT(undosChecked, 100);
     EXPECT_GT(redosChecked, 20);
 }

@@ -1,6 +1,7 @@
 // Every command that changes the map, done, undone and redone through the real window procedures on E1M1:
 // after the undo the formatted map and the selection are those before the command, after the redo those
-// after it. Commands that change nothing record no step.
+// after it. Commands that change nothing record no step. Each command's step is held against the one the compare
+// of the whole map with a copy of it would have recorded.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "resources/menu_resource.h"
 #include "shell_fixture.h"
 #include "test_maps.h"
+#include "undo_oracle_check.h"
 #include "view/projection.h"
 
 namespace zd::test {
@@ -45,6 +47,7 @@ protected:
         command(IDM_OPEN);
         ASSERT_GT(editor.document.entityCount, 100);
         opened = formatMapText(editor.document);
+        oracle.follow(editor.document);
         // Orthographic, looking down, the camera over the middle of the map.
         platform.SetFocus(editor.mainWindow);
         key('1');
@@ -142,6 +145,7 @@ protected:
     }
 
     std::string opened;
+    CompareOracle oracle;
 };
 
 SelectionItem item(int32_t kind, int32_t e, int32_t b = 0, int32_t p = 0, int32_t k = 0) {
@@ -320,6 +324,7 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
         const int32_t stepsBefore = editor.history.doneCount;
         c.act();
         ASSERT_FALSE(editor.history.commandOpen);
+        ASSERT_EQ(oracle.check(editor.history, editor.document, editor.history.doneCount != stepsBefore), "");
         const std::string textAfter = formatMapText(editor.document);
         const std::string selectionAfter = selectionDump(editor.document);
         if (!c.changes) {
@@ -338,6 +343,7 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
         EXPECT_EQ(dumpDifference(formatMapText(editor.document), textAfter), "");
         EXPECT_EQ(selectionDump(editor.document), selectionAfter);
         EXPECT_EQ(platform.beeps, beeps);
+        oracle.follow(editor.document);
     }
 
     // Every step undone, last first, gives back the file as it was opened; one more undo beeps.
@@ -354,7 +360,9 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
     undoKey(false);
     EXPECT_EQ(editor.history.doneCount, 0);
     select({item(KindBrush, 0, 3)});
+    oracle.follow(editor.document);
     key(VK_LEFT, true);
+    ASSERT_EQ(oracle.check(editor.history, editor.document, true), "");
     const std::string afterNew = formatMapText(editor.document);
     ASSERT_NE(afterNew, opened);
     EXPECT_EQ(editor.history.steps.size(), 1u);

@@ -116,6 +116,20 @@ std::string settingValue(const Settings& settings, const std::string& key, const
     return fallback;
 }
 
+std::size_t undoMemoryBytes(const Settings& settings) {
+    constexpr std::size_t kDefaultMegabytes = 256;
+    constexpr std::size_t kMostMegabytes = std::size_t{1} << 20;
+    const std::string value = settingValue(settings, "undo_memory_mb");
+    std::size_t megabytes = 0;
+    bool valid = !value.empty() && value.size() <= 7;
+    for (const char c : value) {
+        if (c < '0' || c > '9') valid = false;
+        megabytes = megabytes * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!valid || megabytes > kMostMegabytes) megabytes = kDefaultMegabytes;
+    return megabytes << 20;
+}
+
 void setSetting(Settings& settings, const std::string& key, const std::string& given) {
     // A value is one line: a line end in it would start another key of the file.
     std::string value = given;

@@ -5,6 +5,7 @@
 // is "key = value"; blank lines and lines starting with '#' are comments. Keys are case-sensitive, the first
 // line of a key wins, and lines the editor does not know are kept, so a rewrite loses nothing of the file.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ FileResult writeSettings(const Settings& settings, const std::string& path);
 
 // The value of the first line of `key`, or `fallback` when there is none.
 std::string settingValue(const Settings& settings, const std::string& key, const std::string& fallback = {});
+
+// The most memory the undo history may hold, from "undo_memory_mb" (a whole number of megabytes, 0 keeping
+// the newest step alone); 256 MB when the key is missing or its value is not such a number up to 1 048 576.
+std::size_t undoMemoryBytes(const Settings& settings);
 
 // Sets the first line of `key` to `value`, or adds a line at the end. A line end in `value` becomes a blank,
 // since a value is one line of the file.

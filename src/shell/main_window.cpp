@@ -53,6 +53,7 @@ void onCreate(HWND window) {
     createPens();
     editor.document = newDocument();
     resetHistory(editor.history, editor.document);
+    loadUndoMemoryLimit();
     resetDocumentView();
     noteMapFiled();
     editor.untitledName = newUntitledMapName();

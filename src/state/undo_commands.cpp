@@ -1,5 +1,6 @@
 #include "state/undo_commands.h"
 
+#include "config/settings.h"
 #include "editing/undo_history.h"
 #include "resources/menu_resource.h"
 #include "state/editor_state.h"
@@ -44,6 +45,13 @@ void showUndoneState(bool moved) {
 }
 
 }  // namespace
+
+void loadUndoMemoryLimit() {
+    Settings settings;
+    const std::string path = settingsPath();
+    if (!path.empty()) readSettings(path, settings);
+    setHistoryMemoryLimit(editor.history, undoMemoryBytes(settings));
+}
 
 bool isUndoKey(WPARAM key) { return key == VK_BACK && keyHeld(VK_MENU); }
 

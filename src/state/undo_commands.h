@@ -6,6 +6,10 @@
 
 namespace zd {
 
+// Sets the undo history's memory limit from the mapper's settings file ("undo_memory_mb"); a file that cannot
+// be read leaves the default.
+void loadUndoMemoryLimit();
+
 // Alt+Backspace undoes, Shift+Alt+Backspace redoes (Ctrl with a letter already has meanings here).
 bool isUndoKey(WPARAM key);
 LRESULT undoKeyDown();

@@ -76,6 +76,23 @@ TEST(Settings, UnreadableAndUnwritablePathsSayWhy) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(Settings, UndoMemoryIsWholeMegabytesElseTheDefault) {
+    const struct {
+        const char* value;  // of "undo_memory_mb", or no such line
+        std::size_t megabytes;
+    } cases[] = {
+        {nullptr, 256}, {"64", 64},     {"0", 0},     {"1048576", 1048576}, {"1048577", 256},
+        {"99999999999999999999", 256},  {"-5", 256},  {"12.5", 256},        {"1e3", 256},
+        {"", 256},                      {"lots", 256}, {" 32 ", 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(no line)");
+        Settings settings;
+        if (c.value != nullptr) setSetting(settings, "undo_memory_mb", c.value);
+        EXPECT_EQ(undoMemoryBytes(settings), c.megabytes << 20);
+    }
+}
+
 TEST(Settings, PathFollowsXdgConfigHomeThenHome) {
     const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
     const std::string keptConfig = savedConfig ? savedConfig : "";

@@ -365,6 +365,125 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
     EXPECT_EQ(dumpDifference(recordsDump(document), start), "");
 }
 
+// A history held to a few steps' worth of memory: the oldest steps go first, the ones left undo and redo exactly,
+// undo stops where they end, and a limit below one step keeps the newest step alone.
+TEST(UndoHistory, AMemoryLimitDropsTheOldestStepsAndTheRestUndoExactly) {
+    MapDocument document = smallMap();
+    UndoHistory history;
+    resetHistory(history, document);
+    std::vector<std::string> texts{documentDump(document)};
+    const auto dragBrush = [&](int32_t brush, double u) {
+        beginCommand(history, document);
+        setSelection(document, {item(KindBrush, 0, brush)});
+        drag(document, u, 0);
+        ASSERT_TRUE(endCommand(history, document));
+        texts.push_back(documentDump(document));
+    };
+    dragBrush(0, 16);
+    const std::size_t oneStep = history.steps[0].bytes;
+    ASSERT_GT(oneStep, sizeof(Brush));
+    setHistoryMemoryLimit(history, 5 * oneStep + oneStep / 2);
+    ASSERT_EQ(history.steps.size(), 1u);
+    for (int32_t n = 1; n < 20; ++n) {
+        dragBrush(n % 3, 16.0 * (n % 2 == 0 ? 1 : -1));
+        std::size_t held = 0;
+        for (const UndoStep& step : history.steps) held += step.bytes;
+        ASSERT_EQ(history.heldBytes, held);
+        ASSERT_LE(history.heldBytes, history.memoryLimit);
+    }
+    const auto kept = static_cast<int32_t>(history.steps.size());
+    EXPECT_GE(kept, 4);
+    EXPECT_LE(kept, 5);
+    EXPECT_EQ(history.doneCount, kept);
+
+    for (int32_t k = 1; k <= kept; ++k) {
+        ASSERT_TRUE(undoStep(history, document));
+        EXPECT_EQ(dumpDifference(documentDump(document), texts[static_cast<std::size_t>(20 - k)]), "") << "undo " << k;
+    }
+    EXPECT_FALSE(undoStep(history, document)) << "the dropped steps cannot be undone";
+    for (int32_t k = kept - 1; k >= 0; --k) {
+        ASSERT_TRUE(redoStep(history, document));
+        EXPECT_EQ(dumpDifference(documentDump(document), texts[static_cast<std::size_t>(20 - k)]), "") << "redo";
+    }
+
+    setHistoryMemoryLimit(history, 0);
+    ASSERT_EQ(history.steps.size(), 1u);
+    EXPECT_EQ(history.heldBytes, history.steps[0].bytes);
+    ASSERT_TRUE(undoStep(history, document));
+    EXPECT_EQ(dumpDifference(documentDump(document), texts[19]), "");
+    EXPECT_FALSE(undoStep(history, document));
+}
+
+// A mark tells whether the document has moved on from where it was marked, without comparing the map: a step
+// done and undone comes back to it, a mark set during a command holds when the command changed nothing after it,
+// and a state dropped from the history or replaced by a new command is never reached again.
+TEST(UndoHistory, AMarkHoldsExactlyWhileTheDocumentIsWhereItWasMarked) {
+    MapDocument document = smallMap();
+    UndoHistory history;
+    resetHistory(history, document);
+    const auto moveDoor = [&](double u) {
+        setSelection(document, {item(KindBrush, 2, 0)});
+        drag(document, u, 0);
+    };
+    EXPECT_FALSE(atMark(history, document, 0)) << "a mark never set";
+    setMark(history, document, 0);
+    EXPECT_TRUE(atMark(history, document, 0));
+
+    beginCommand(history, document);
+    moveDoor(32);
+    EXPECT_FALSE(atMark(history, document, 0)) << "during the command";
+    ASSERT_TRUE(endCommand(history, document));
+    EXPECT_FALSE(atMark(history, document, 0));
+    ASSERT_TRUE(undoStep(history, document));
+    EXPECT_TRUE(atMark(history, document, 0)) << "undone back to the mark";
+    ASSERT_TRUE(redoStep(history, document));
+    EXPECT_FALSE(atMark(history, document, 0));
+
+    // Marked in the middle of a command: it holds once the command ends with nothing changed after the mark.
+    beginCommand(history, document);
+    moveDoor(64);
+    setMark(history, document, 1);
+    EXPECT_TRUE(atMark(history, document, 1));
+    ASSERT_TRUE(endCommand(history, document));
+    EXPECT_TRUE(atMark(history, document, 1));
+    ASSERT_TRUE(undoStep(history, document));
+    EXPECT_FALSE(atMark(history, document, 1));
+    ASSERT_TRUE(redoStep(history, document));
+    EXPECT_TRUE(atMark(history, document, 1));
+
+    // Marked in the middle of a command that goes on changing: those contents are never reached again, even by
+    // moving back by hand.
+    beginCommand(history, document);
+    moveDoor(-16);
+    setMark(history, document, 1);
+    moveDoor(-48);
+    EXPECT_FALSE(atMark(history, document, 1));
+    ASSERT_TRUE(endCommand(history, document));
+    EXPECT_FALSE(atMark(history, document, 1));
+    ASSERT_TRUE(undoStep(history, document));
+    EXPECT_FALSE(atMark(history, document, 1));
+
+    // A new command after the undo replaces the redo step: the marks of its state are never reached again.
+    const int32_t done = history.doneCount;
+    setMark(history, document, 1);
+    beginCommand(history, document);
+    moveDoor(16);
+    ASSERT_TRUE(endCommand(history, document));
+    ASSERT_TRUE(undoStep(history, document));
+    EXPECT_EQ(history.doneCount, done);
+    EXPECT_TRUE(atMark(history, document, 1));
+
+    // The oldest state, once its step is dropped from the history, is never reached again.
+    EXPECT_FALSE(atMark(history, document, 0));
+    while (undoStep(history, document)) {
+    }
+    EXPECT_TRUE(atMark(history, document, 0));
+    ASSERT_TRUE(redoStep(history, document));
+    setHistoryMemoryLimit(history, 0);
+    ASSERT_FALSE(undoStep(history, document));
+    EXPECT_FALSE(atMark(history, document, 0));
+}
+
 // A delete of many brushes on a real map: every removal moves the table's last brush into the freed slot, so
 // the undo must put back both the removed records and the order of those that moved.
 TEST(UndoHistory, ADeleteOfManyBrushesOnARealMapComesBackExactly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -174,6 +175,19 @@ TEST_F(UndoCommandsTest, UndoWaitsWhileADragOrPlacementGoesOn) {
     editor.dragActive = 0;
     platform.SendMessage(editor.mainWindow, WM_LBUTTONUP, 0, 0);
     EXPECT_FALSE(editor.history.commandOpen);
+}
+
+TEST_F(UndoCommandsTest, TheSettingsFileSetsHowMuchTheHistoryHolds) {
+    std::filesystem::create_directories(folder / "config" / "zandrel");
+    writeFile("config/zandrel/settings", "# undo\nundo_memory_mb = 3\n");
+    start();
+    EXPECT_EQ(editor.history.memoryLimit, std::size_t{3} << 20);
+    // New and Open keep it.
+    command(IDM_NEW);
+    EXPECT_EQ(editor.history.memoryLimit, std::size_t{3} << 20);
+    platform.openFileAnswers.push_back(writeFile("small.map", kSmallMap));
+    command(IDM_OPEN);
+    EXPECT_EQ(editor.history.memoryLimit, std::size_t{3} << 20);
 }
 
 TEST_F(UndoCommandsTest, NewAndOpenStartAnEmptyHistoryAndSaveKeepsIt) {

@@ -89,7 +89,9 @@ int32_t appendEntity(MapDocument& document, const Entity& templateEntity) {
     const auto n = static_cast<int32_t>(document.entities.size());
     noteEntityRecord(document, n);
     for (int32_t b = 0; b < static_cast<int32_t>(templateEntity.brushes.size()); ++b) noteBrush(document, n, b);
-    return appendElement(document.entities, document.entityCount, templateEntity);
+    const int32_t added = appendElement(document.entities, document.entityCount, templateEntity);
+    noteTablesChanged(document);
+    return added;
 }
 
 int32_t appendBrush(MapDocument& document, int32_t entityIndex, Brush templateBrush) {
@@ -97,6 +99,7 @@ int32_t appendBrush(MapDocument& document, int32_t entityIndex, Brush templateBr
     noteBrush(document, entityIndex, static_cast<int32_t>(entity.brushes.size()));
     entity.brushes.push_back(std::move(templateBrush));
     entity.brushCount = static_cast<int32_t>(entity.brushes.size());
+    noteTablesChanged(document);
     return entity.brushCount - 1;
 }
 
@@ -113,6 +116,7 @@ void removeEntity(MapDocument& document, int32_t entityIndex) {
     releaseTable(entity.keyValues, entity.keyValueCount);
     releaseTable(entity.brushes, entity.brushCount);
     removeElement(document.entities, document.entityCount, entityIndex);
+    noteTablesChanged(document);
 }
 
 int32_t addKeyValue(MapDocument& document, int32_t entityIndex) {

@@ -140,15 +140,12 @@ bool pasteObjects(MapDocument& document, const std::string& text) {
         if (hasWorldClass(pasted, e) || entity.keyValueCount == 0) {
             // The brushes keep their derived data: each brush holds its own polygons and edges.
             for (Brush& brush : entity.brushes) {
-                Entity& world = document.entities[0];
-                const int32_t b = appendElement(world.brushes, world.brushCount, defaultBrush);
-                document.entities[0].brushes[b] = std::move(brush);
+                const int32_t b = appendBrush(document, 0, std::move(brush));
                 added.push_back(SelectionItem{KindBrush, 0, b, 0, 0, {}});
             }
             continue;
         }
-        const int32_t n = appendElement(document.entities, document.entityCount, defaultEntity);
-        document.entities[n] = std::move(entity);
+        const int32_t n = appendEntity(document, entity);
         refreshEntity(document, n);
         added.push_back(SelectionItem{KindEntity, n, 0, 0, 0, {}});
     }

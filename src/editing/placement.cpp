@@ -33,21 +33,25 @@ PlacementMark markFacePlacement(const MapDocument& document, int32_t entityIndex
 }
 
 void takeBackPlacement(MapDocument& document, const PlacementMark& mark) {
-    if (mark.entityCount >= 0 && mark.entityCount < document.entityCount) {
-        document.entities.resize(static_cast<std::size_t>(mark.entityCount));
-        document.entityCount = mark.entityCount;
-    }
+    // Through the writing functions, which note every slot they change: the placement command then ends as no
+    // step at all, its records gone.
+    for (int32_t e = document.entityCount - 1; e >= std::max(mark.entityCount, 0); --e) removeEntity(document, e);
     const auto kept = std::min(document.entities.size(), mark.brushCounts.size());
     for (std::size_t e = 0; e < kept; ++e) {
-        Entity& entity = document.entities[e];
-        if (entity.brushCount <= mark.brushCounts[e]) continue;
-        entity.brushes.resize(static_cast<std::size_t>(mark.brushCounts[e]));
-        entity.brushCount = mark.brushCounts[e];
+        const auto entityIndex = static_cast<int32_t>(e);
+        if (document.entities[e].brushCount <= mark.brushCounts[e]) continue;
+        for (int32_t b = document.entities[e].brushCount - 1; b >= mark.brushCounts[e]; --b)
+            removeBrush(document, entityIndex, b);
+        Entity& entity = entityForWrite(document, entityIndex);
         entity.origin = mark.origins[e];
         entity.entityBoxIndex = mark.entityBoxes[e];
+        noteEntityChanged(document, entityIndex);
     }
-    if (mark.planeBrush && hasBrush(document, mark.planeEntityIndex, mark.planeBrushIndex))
-        document.entities[mark.planeEntityIndex].brushes[mark.planeBrushIndex] = *mark.planeBrush;
+    if (mark.planeBrush && hasBrush(document, mark.planeEntityIndex, mark.planeBrushIndex)) {
+        brushForWrite(document, mark.planeEntityIndex, mark.planeBrushIndex) = *mark.planeBrush;
+        noteBrushChanged(document, mark.planeEntityIndex, mark.planeBrushIndex);
+    }
+    noteTablesChanged(document);
     document.selection = mark.selection;
     document.selectionCount = static_cast<int32_t>(mark.selection.size());
 }

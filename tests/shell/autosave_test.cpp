@@ -49,9 +49,10 @@ protected:
         int32_t pair = findKeyIndex(editor.document, 0, "message");
         if (pair < 0) {
             pair = addKeyValue(editor.document, 0);
-            editor.document.entities[0].keyValues[static_cast<size_t>(pair)].key = "message";
+            keyValueForWrite(editor.document, 0, pair).key = "message";
         }
-        editor.document.entities[0].keyValues[static_cast<size_t>(pair)].value = "step " + std::to_string(step);
+        // Every write to the document goes through the functions that note the slot, as the editor's do.
+        keyValueForWrite(editor.document, 0, pair).value = "step " + std::to_string(step);
     }
 
     bool interval() { return platform.fireTimer(editor.mainWindow, kAutosaveTimerId); }

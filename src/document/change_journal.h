@@ -33,6 +33,19 @@ void noteBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex);
 // Notes the record and every brush of an entity, for a change that replaces the slot as a whole.
 void noteWholeEntity(MapDocument& document, int32_t entityIndex);
 
+// Freezes the document as it is now for a reader that starts at its first entity, dropping any earlier
+// freeze; returns the freeze's generation.
+uint64_t freezeDocument(MapDocument& document);
+// Ends the freeze (the reader is done or gave up) and drops what it kept.
+void thawDocument(MapDocument& document);
+// Keeps the slot's contents for the reader if the reader has yet to reach it and nothing kept it already. The
+// noting functions call these before every write; the undo history calls them for the slots it swaps.
+void freezeEntityRecord(MapDocument& document, int32_t entityIndex);
+void freezeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex);
+// The slot as it was when the document was frozen: the kept contents, or else the document's own record.
+const Entity& frozenEntityRecord(const MapDocument& document, int32_t entityIndex);
+const Brush& frozenBrush(const MapDocument& document, int32_t entityIndex, int32_t brushIndex);
+
 inline bool journalIsEmpty(const ChangeJournal& journal) {
     return journal.entities.empty() && journal.brushes.empty();
 }

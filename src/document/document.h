@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -170,6 +171,22 @@ struct NotedBrush {
 // brush goes through a function that notes the slot here first, once per command, so that the undo history
 // records a step in time proportional to what the command changed. It notes nothing until a history takes
 // the document, so loading and tests that keep no history pay nothing.
+// The document as it was at one moment, for a reader that goes through it slot by slot while edits go on
+// between its slices (an autosave copy formatted a slice at a time): the first write after that moment to a
+// slot the reader has not reached yet keeps the slot's old contents here. The reader's place is an entity and
+// a brush of it (brush -1: the entity's record is still to be read).
+struct FrozenSlots {
+    bool active = false;
+    uint64_t generation = 0;  // which freeze this is, so that a reader never takes another one's slots
+    int32_t entityCount = 0;
+    int32_t readerEntity = 0;
+    int32_t readerBrush = -1;
+    std::vector<NotedEntity> entities;
+    std::vector<NotedBrush> brushes;
+    std::unordered_map<int32_t, std::size_t> entityPlaces;  // where each kept slot is in its table
+    std::unordered_map<int64_t, std::size_t> brushPlaces;
+};
+
 struct ChangeJournal {
     bool recording = false;
     int32_t entityCount = 0;  // the entity count when the journal was last cleared
@@ -177,6 +194,7 @@ struct ChangeJournal {
     std::vector<NotedBrush> brushes;
     std::unordered_set<int32_t> notedEntities;
     std::unordered_set<int64_t> notedBrushes;
+    FrozenSlots frozen;
 };
 
 struct MapDocument {

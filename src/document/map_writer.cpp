@@ -22,6 +22,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "document/change_journal.h"
 #include "document/record_ops.h"
 
 namespace zd {
@@ -268,9 +269,11 @@ std::string linkTarget(const std::string& path) {
     return path;
 }
 
-}  // namespace
-
-namespace {
+// The comment lines read before the first entity, as read; the first "{" still starts a line of its own.
+void appendHeader(std::string& out, const MapDocument& document) {
+    out += document.headerLines;
+    if (!out.empty() && out.back() != '\n') out += '\n';
+}
 
 // A brush block; `indent` is the blank a brush inside an entity is written with (none for a bare brush).
 void appendBrush(std::string& out, const Brush& brush, bool valveMap, const char* indent) {
@@ -298,9 +301,7 @@ std::string formatMapText(const MapDocument& document) {
     const bool valveMap = isValveMap(document);
     std::string out;
     out.reserve(estimateSize(document));
-    // The comment lines read before the first entity, as read; the first "{" still starts a line of its own.
-    out += document.headerLines;
-    if (!out.empty() && out.back() != '\n') out += '\n';
+    appendHeader(out, document);
     for (const Entity& entity : document.entities) {
         appendEntityStart(out, entity);
         for (const Brush& brush : entity.brushes) appendBrush(out, brush, valveMap, " ");
@@ -329,7 +330,45 @@ std::string formatMapObjects(const MapDocument& document, const std::vector<Obje
     return out;
 }
 
+void startMapText(MapDocument& document, MapTextJob& job) {
+    job = MapTextJob{};
+    job.generation = freezeDocument(document);
+    job.valveMap = isValveMap(document);
+    appendHeader(job.text, document);
+}
+
+bool continueMapText(MapDocument& document, MapTextJob& job, std::chrono::steady_clock::duration budget) {
+    FrozenSlots& frozen = document.journal.frozen;
+    if (!frozen.active || frozen.generation != job.generation) return false;
+    if (job.done) return true;
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (frozen.readerEntity < frozen.entityCount) {
+        const int32_t e = frozen.readerEntity;
+        if (frozen.readerBrush < 0) {
+            const Entity& record = frozenEntityRecord(document, e);
+            appendEntityStart(job.text, record);
+            job.brushCount = record.brushCount;
+            frozen.readerBrush = 0;
+        } else if (frozen.readerBrush < job.brushCount) {
+            appendBrush(job.text, frozenBrush(document, e, frozen.readerBrush), job.valveMap, " ");
+            ++frozen.readerBrush;
+        } else {
+            job.text += "}\n";
+            ++frozen.readerEntity;
+            frozen.readerBrush = -1;
+        }
+        if (std::chrono::steady_clock::now() >= end) return true;
+    }
+    job.done = true;
+    thawDocument(document);
+    return true;
+}
+
 FileResult writeMapFile(const MapDocument& document, const std::string& path) {
+    return writeMapText(formatMapText(document), path);
+}
+
+FileResult writeMapText(const std::string& text, const std::string& path) {
     // "cannot save "<path>": <step>: <the system's reason>"
     const auto fail = [&](const std::string& step, int error) {
         return FileResult{false,
@@ -352,8 +391,6 @@ FileResult writeMapFile(const MapDocument& document, const std::string& path) {
     // Renaming would replace even a file that its owner made read-only; refuse it, as emptying it would fail.
     if (existed && S_ISREG(oldInfo.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return fail("", errno);
-
-    const std::string text = formatMapText(document);
 
     // Before the new temporary, so that a leftover's space is free for it.
     removeStaleTemporaries(folder, name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,5 +29,26 @@ std::string formatMapObjects(const MapDocument& document, const std::vector<Obje
 // Writes the document to `path` through a temporary file in the same folder that replaces the target only
 // once it is complete, so a failed write never loses the previous file. The document is not changed.
 FileResult writeMapFile(const MapDocument& document, const std::string& path);
+
+// The same safe write of a text already formatted; it touches no document, so it may run on any thread.
+FileResult writeMapText(const std::string& text, const std::string& path);
+
+// The text of a document formatted a slice at a time, as the document was when the job started, while edits
+// go on between the slices (change_journal.h keeps the slots they replace until the job has read them).
+struct MapTextJob {
+    uint64_t generation = 0;
+    bool valveMap = false;
+    int32_t brushCount = 0;  // of the entity being formatted, as it was frozen
+    bool done = false;
+    std::string text;
+};
+
+// Freezes the document and starts the job's text.
+void startMapText(MapDocument& document, MapTextJob& job);
+
+// Formats on from where the job stopped until `budget` has passed (at least one brush or entity) or the text is
+// complete, which sets `done` and ends the freeze. False when the document is not the one the job froze any
+// more (it was destroyed, replaced or frozen anew): the job is to be dropped.
+bool continueMapText(MapDocument& document, MapTextJob& job, std::chrono::steady_clock::duration budget);
 
 }  // namespace zd

@@ -76,6 +76,12 @@ void forgetSwappedSlots(MapDocument& document, const UndoStep& step) {
 void swapStep(UndoHistory& history, UndoStep& step, MapDocument& document) {
     const auto otherCount = static_cast<std::size_t>(step.entityCount);
     const auto count = static_cast<int32_t>(document.entities.size());
+    // A reader of the frozen document keeps what the swap is about to replace.
+    if (document.journal.frozen.active)
+        for (const EntitySlot& slot : step.entities) {
+            freezeEntityRecord(document, slot.entityIndex);
+            for (const BrushSlot& changed : slot.brushes) freezeBrush(document, slot.entityIndex, changed.brushIndex);
+        }
     if (document.entities.size() < otherCount) document.entities.resize(otherCount);
     for (EntitySlot& slot : step.entities) {
         Entity& entity = document.entities[static_cast<std::size_t>(slot.entityIndex)];

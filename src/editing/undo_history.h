@@ -59,7 +59,7 @@ struct HistoryMark {
 };
 
 inline constexpr std::size_t kDefaultUndoMemory = std::size_t{256} << 20;
-inline constexpr int32_t kHistoryMarkCount = 2;
+inline constexpr int32_t kHistoryMarkCount = 3;
 
 struct UndoHistory {
     // Steps [0, doneCount) can be undone, the last first; steps from doneCount on can be redone.

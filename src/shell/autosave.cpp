@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "document/map_writer.h"
@@ -111,40 +115,92 @@ std::vector<CopyPlace> secondPlaces() {
     return places;
 }
 
+// Writes the copy's text to the file it is given, through the safe writer.
+using CopyWriter = std::function<FileResult(const std::string& path)>;
+
 struct CopyResult {
     bool ok = false;
-    std::string path;   // the copy written, when ok
-    std::string error;  // why not, otherwise
+    std::string folder;   // the folder the copy went to, when ok
+    uint64_t number = 0;  // its N, when ok
+    std::string error;    // why not, otherwise
 };
 
-// Writes the document as the next copy NAME.N.map in the place, and then keeps only this editor's ten newest
-// copies of the NAME there.
-CopyResult writeCopy(const CopyPlace& place, const std::string& name) {
+// Writes the copy as the next NAME.N.map in the place. It touches no editor state, so the writing thread may run
+// it; keepNewestCopies then runs on the window's thread.
+CopyResult writeCopy(const CopyPlace& place, const std::string& name, const CopyWriter& write) {
     CopyResult copy;
     if (!makeFolder(place, copy.error)) return copy;
     const std::string folder = place.folder();
     // Numbered past every copy already there, whoever wrote it, so that no copy is ever written over.
     const std::vector<uint64_t> numbers = copyNumbers(folder, name);
     const uint64_t next = numbers.empty() ? 1 : numbers.back() + 1;
-    const FileResult result = writeMapFile(editor.document, copyPath(folder, name, next));
+    const FileResult result = write(copyPath(folder, name, next));
     if (!result.ok) {
         copy.error = result.error;
         return copy;
     }
     copy.ok = true;
-    copy.path = copyPath(folder, name, next);
+    copy.folder = folder;
+    copy.number = next;
+    return copy;
+}
 
+// Keeps only this editor's ten newest copies of the NAME in the folder a copy was just written to.
+void keepNewestCopies(const CopyResult& copy, const std::string& name) {
     // Copies this editor did not write are never removed: they may be all that is left of the work of an
     // editor that was killed.
-    std::vector<uint64_t>& own = editor.autosaveCopiesWritten[folder + "/" + name];
-    own.push_back(next);
+    std::vector<uint64_t>& own = editor.autosaveCopiesWritten[copy.folder + "/" + name];
+    own.push_back(copy.number);
     const size_t keep = static_cast<size_t>(kAutosaveCopiesKept);
     while (own.size() > keep) {
         std::error_code ec;
-        std::filesystem::remove(copyPath(folder, name, own.front()), ec);
+        std::filesystem::remove(copyPath(copy.folder, name, own.front()), ec);
         own.erase(own.begin());
     }
-    return copy;
+}
+
+// Where a copy is to go, taken on the window's thread when the copy starts: the state folder the usual place is
+// below (empty when neither XDG_STATE_HOME nor HOME is set), the second places, the NAME, and the map's title
+// for the failure's message.
+struct CopyTarget {
+    std::string base;
+    std::vector<CopyPlace> second;
+    std::string name;
+    std::string title;
+};
+
+// Where a copy went: the first place that took it, the usual folder first, and the message naming the places
+// that failed and where the copy went instead.
+struct Placement {
+    CopyResult copy;
+    bool usual = false;
+    std::string failure;
+};
+
+// Tries the places in turn; touches no editor state, so the writing thread may run it.
+Placement placeCopy(const CopyTarget& target, const CopyWriter& write) {
+    Placement placed;
+    std::string failure = "neither XDG_STATE_HOME nor HOME is set";
+    if (!target.base.empty()) {
+        placed.copy = writeCopy(CopyPlace{target.base, {"zandrel", "autosave"}, false}, target.name, write);
+        if (placed.copy.ok) {
+            placed.usual = true;
+            return placed;
+        }
+        failure = placed.copy.error;
+    }
+    std::string text = "The autosave copy of " + target.title + " could not be written: " + failure + ".";
+    for (const CopyPlace& place : target.second) {
+        placed.copy = writeCopy(place, target.name, write);
+        if (placed.copy.ok) {
+            placed.failure = text + "\nIt was written to " + copyPath(placed.copy.folder, target.name, placed.copy.number) +
+                             " instead.";
+            return placed;
+        }
+        text += "\nNor in " + place.folder() + ": " + placed.copy.error + ".";
+    }
+    placed.failure = text + "\nYour changes are in no copy: save the map to keep them.";
+    return placed;
 }
 
 // Said once for each spell of failures of the usual folder, in the window unless the editor is ending; said
@@ -225,43 +281,118 @@ bool mapHasUnfiledChanges() { return !atMark(editor.history, editor.document, kF
 
 bool mapHasUnsavedChanges() { return !atMark(editor.history, editor.document, kSavedMark); }
 
-void autosaveMap(AutosaveReport report) {
-    if (!mapHasUnfiledChanges()) return;
+namespace {
 
+// A window message waits at most about this long behind one slice of a copy's text.
+constexpr auto kSliceBudget = std::chrono::milliseconds(4);
+// A text up to this size is written at once; a larger one on a thread, so that flushing it to the disk never
+// holds up the window.
+constexpr std::size_t kLargestTextWrittenAtOnce = std::size_t{1} << 20;
+
+// The copy being made: its text formatted a slice at a time, then written. Only the window's thread touches
+// it, but for the text and the placement, which the writing thread owns until it says it is done.
+struct AutosaveCopy {
+    bool running = false;
+    MapTextJob text;
+    CopyTarget target;
+    std::thread writer;
+    std::atomic<bool> written{false};
+    Placement placed;
+};
+
+AutosaveCopy copy;
+
+CopyTarget copyTarget() {
     // A map is given its untitled name when it starts; one that somehow has none gets it here, never an empty NAME.
     if (editor.untitledName.empty()) editor.untitledName = newUntitledMapName();
-    const std::string name = autosaveName(editor.currentFileName, editor.untitledName);
+    CopyTarget target;
+    target.base = stateHome();
+    target.second = secondPlaces();
+    target.name = autosaveName(editor.currentFileName, editor.untitledName);
+    target.title = editor.currentFileName.empty() ? std::string("untitled")
+                                                  : std::filesystem::path(editor.currentFileName).filename().string();
+    return target;
+}
 
-    std::string failure;
-    const std::string base = stateHome();
-    if (base.empty()) {
-        failure = "neither XDG_STATE_HOME nor HOME is set";
-    } else {
-        const CopyResult usual = writeCopy(CopyPlace{base, {"zandrel", "autosave"}, false}, name);
-        if (usual.ok) {
-            setMark(editor.history, editor.document, kFiledMark);
-            editor.autosaveFailureReported = false;
-            editor.autosaveNoCopyReported = false;
-            return;
-        }
-        failure = usual.error;
-    }
+void stopCopy() {
+    copy.running = false;
+    copy.text = MapTextJob{};
+    editor.history.marks[static_cast<std::size_t>(kAutosavingMark)] = HistoryMark{};
+    KillTimer(editor.mainWindow, kAutosaveSliceTimerId);
+}
 
-    const std::string title = editor.currentFileName.empty()
-                                  ? std::string("untitled")
-                                  : std::filesystem::path(editor.currentFileName).filename().string();
-    std::string text = "The autosave copy of " + title + " could not be written: " + failure + ".";
-    for (const CopyPlace& place : secondPlaces()) {
-        const CopyResult second = writeCopy(place, name);
-        if (second.ok) {
-            setMark(editor.history, editor.document, kFiledMark);
-            reportFailure(text + "\nIt was written to " + second.path + " instead.", false, report);
-            return;
-        }
-        text += "\nNor in " + place.folder() + ": " + second.error + ".";
+// Once the copy is placed: the document is filed as it was when the copy started (unless it was replaced
+// meanwhile) when some place took it, only the newest copies stay, and a failure of the usual folder is said.
+// The copy is stopped first, as a message box runs the timers again.
+void finishCopy(const Placement& placed, AutosaveReport report) {
+    const HistoryMark copied = editor.history.marks[static_cast<std::size_t>(kAutosavingMark)];
+    const std::string name = copy.target.name;
+    stopCopy();
+    if (placed.copy.ok) {
+        keepNewestCopies(placed.copy, name);
+        if (copied.state != 0) editor.history.marks[static_cast<std::size_t>(kFiledMark)] = copied;
     }
-    // Left unfiled, so the next minute tries again.
-    reportFailure(text + "\nYour changes are in no copy: save the map to keep them.", true, report);
+    if (placed.usual) {
+        editor.autosaveFailureReported = false;
+        editor.autosaveNoCopyReported = false;
+        return;
+    }
+    // A copy no place took leaves the document unfiled, so the next minute tries again.
+    reportFailure(placed.failure, !placed.copy.ok, report);
+}
+
+// Carries the copy on: a slice of its text, or (once the text is complete) its write. With `wait`, to the end.
+void continueCopy(bool wait, AutosaveReport report) {
+    if (!copy.running) return;
+    if (copy.writer.joinable()) {
+        if (!wait && !copy.written.load(std::memory_order_acquire)) return;
+        copy.writer.join();
+        const Placement placed = copy.placed;
+        finishCopy(placed, report);
+        return;
+    }
+    const auto budget = wait ? std::chrono::steady_clock::duration::max() / 2 : std::chrono::steady_clock::duration(kSliceBudget);
+    // A document destroyed or replaced meanwhile takes its copy with it.
+    if (!continueMapText(editor.document, copy.text, budget)) {
+        stopCopy();
+        return;
+    }
+    if (!copy.text.done) return;
+    if (wait || copy.text.text.size() <= kLargestTextWrittenAtOnce) {
+        const Placement placed =
+            placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.text, path); });
+        finishCopy(placed, report);
+        return;
+    }
+    copy.written.store(false, std::memory_order_relaxed);
+    copy.writer = std::thread([] {
+        copy.placed = placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.text, path); });
+        copy.written.store(true, std::memory_order_release);
+    });
+}
+
+void startCopy(AutosaveReport report) {
+    if (copy.running || !mapHasUnfiledChanges()) return;
+    copy.running = true;
+    copy.target = copyTarget();
+    setMark(editor.history, editor.document, kAutosavingMark);
+    startMapText(editor.document, copy.text);
+    SetTimer(editor.mainWindow, kAutosaveSliceTimerId, kAutosaveSliceInterval);
+    continueCopy(false, report);
+}
+
+}  // namespace
+
+void autosaveMap(AutosaveReport report) {
+    continueCopy(true, report);
+    if (!mapHasUnfiledChanges()) return;
+    startCopy(report);
+    continueCopy(true, report);
+}
+
+void autosaveTimer(uintptr_t timerId) {
+    if (timerId == kAutosaveTimerId) startCopy(AutosaveReport::Window);
+    if (timerId == kAutosaveSliceTimerId) continueCopy(false, AutosaveReport::Window);
 }
 
 }  // namespace zd

@@ -15,6 +15,11 @@ namespace zd {
 
 inline constexpr uintptr_t kAutosaveTimerId = 1;
 inline constexpr UINT kAutosaveInterval = 60 * 1000;
+// While a copy is made, a slice of its text is formatted at each tick of this timer, so that the window's
+// messages wait at most one slice; the text of a large map is then written on a thread of its own. Its id is
+// apart from the main window's other timers (the build's, the open requests').
+inline constexpr uintptr_t kAutosaveSliceTimerId = 4;
+inline constexpr UINT kAutosaveSliceInterval = 1;
 inline constexpr int32_t kAutosaveCopiesKept = 10;
 
 // The folder the copies go to; empty when neither XDG_STATE_HOME nor HOME is set.
@@ -50,11 +55,15 @@ bool mapHasUnsavedChanges();
 // the editor is ending and nobody may be there to answer, on standard error alone.
 enum class AutosaveReport { Window, StandardErrorOnly };
 
-// Writes a copy when the document has unfiled changes. When the usual folder fails, the copy goes to a second
-// place: $XDG_RUNTIME_DIR/zandrel/autosave, else the temporary folder's zandrel-UID/autosave. The failure is
-// reported once, naming where the copy went, until a copy to the usual folder succeeds again; a copy that no
-// place took leaves the document marked as unfiled, so the next call tries again. Never touches the map's own
-// file.
+// Writes a copy when the document has unfiled changes, before it returns (a copy being made a slice at a time is
+// finished first). When the usual folder fails, the copy goes to a second place: $XDG_RUNTIME_DIR/zandrel/autosave,
+// else the temporary folder's zandrel-UID/autosave. The failure is reported once, naming where the copy went, until
+// a copy to the usual folder succeeds again; a copy that no place took leaves the document marked as unfiled, so
+// the next call tries again. Never touches the map's own file.
 void autosaveMap(AutosaveReport report = AutosaveReport::Window);
+
+// The autosave timers: every minute a copy is started when the document has unfiled changes, and each slice tick
+// carries the copy being made on, as the document was when it started, while the mapper goes on editing.
+void autosaveTimer(uintptr_t timerId);
 
 }  // namespace zd

@@ -318,7 +318,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (buildKeyDown(wParam)) return 0;
             return mainWindowKeyDown(window, wParam, lParam);
         case WM_TIMER:
-            if (wParam == kAutosaveTimerId) autosaveMap();
+            if (wParam == kAutosaveTimerId || wParam == kAutosaveSliceTimerId) autosaveTimer(wParam);
             if (wParam == kBuildTimerId) pollBuild();
             if (wParam == kOpenRequestTimerId) takeOpenRequests();
             return 0;

@@ -34,10 +34,11 @@ inline constexpr ColorRef kMainBackgroundColor = 0x000000;
 inline constexpr ColorRef kInfoBarBackgroundColor = 0xC0C0C0;
 
 // The history's marks of the document: as it was last read, saved or autosaved (moved on from it: unfiled
-// changes), and as its own file holds it (last read, saved, or new; moved on from it: changes the mapper has
-// not saved, even when an autosave copy holds them).
+// changes), as its own file holds it (last read, saved, or new; moved on from it: changes the mapper has
+// not saved, even when an autosave copy holds them), and as the autosave copy being written holds it.
 inline constexpr int32_t kFiledMark = 0;
 inline constexpr int32_t kSavedMark = 1;
+inline constexpr int32_t kAutosavingMark = 2;
 
 struct EditorState {
     HINSTANCE appInstance = 0;

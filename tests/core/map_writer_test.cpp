@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cstdint>
 #include <cerrno>
@@ -17,12 +18,19 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "document/map_reader.h"
 #include "document/number_format.h"
+#include "document/record_ops.h"
+#include "document_dump.h"
+#include "editing/structural_edits.h"
+#include "editing/undo_history.h"
 #include "loading/map_loader.h"
+#include "selection/dragging.h"
+#include "test_maps.h"
 
 namespace zd {
 namespace {
@@ -594,6 +602,107 @@ TEST_F(MapFileWrite, WriteErrorPartWayLeavesTheOldFileAsItWas) {
     EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
+}
+
+}  // namespace
+}  // namespace zd
+
+namespace zd {
+namespace {
+
+// A copy's text formatted a slice at a time while random commands, undos and redos run between the slices
+// (undos too of steps done before the job started): whatever they change, moved, removed or added, before or
+// after the slice that reaches it, the text is the map as it was when the job started.
+TEST(MapTextJob, SlicesGiveTheMapAsItWasAtTheStartWhateverChangesBetweenThem) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        MapDocument document;
+        ASSERT_TRUE(readMapFile(test::mapPath("E1M1-edited-ents.map"), document).ok);
+        UndoHistory history;
+        resetHistory(history, document);
+        std::mt19937 random(seed);
+        const auto pick = [&random](int32_t n) {
+            return std::uniform_int_distribution<int32_t>(0, n > 0 ? n - 1 : 0)(random);
+        };
+        View view = defaultView;
+        view.projection = 1;
+        view.orientation = 3;
+        const auto edit = [&] {
+            const int32_t action = pick(10);
+            if (action == 0) return void(undoStep(history, document));
+            if (action == 1) return void(redoStep(history, document));
+            beginCommand(history, document);
+            clearSelection(document);
+            const int32_t e = pick(document.entityCount);
+            const int32_t brushes = document.entities[static_cast<std::size_t>(e)].brushCount;
+            SelectionItem item = defaultSelectionItem;
+            item.kind = brushes > 0 && pick(3) != 0 ? KindBrush : KindEntity;
+            item.entityIndex = e;
+            item.brushIndex = pick(brushes);
+            appendElement(document.selection, document.selectionCount, item);
+            switch (action) {
+                case 2:
+                case 3:
+                case 4:
+                    beginMove(document);
+                    moveSelection(document, view, 16.0 * (pick(5) - 2), 16.0 * (pick(5) - 2), 0);
+                    break;
+                case 5:
+                    deleteSelected(document);
+                    clearSelection(document);
+                    break;
+                case 6: addCubeBrush(document, e); break;
+                case 7: addPointEntity(document); break;
+                case 8:
+                    if (item.kind == KindBrush) moveBrushToEntity(document, e, item.brushIndex, pick(document.entityCount));
+                    clearSelection(document);
+                    break;
+                default: {
+                    const int32_t pair = addKeyValue(document, e);
+                    keyValueForWrite(document, e, pair) = KeyValue{"note", std::to_string(pick(1000))};
+                    break;
+                }
+            }
+            endCommand(history, document);
+        };
+        // Steps from before the job, so that undos during it take back changes the job has not seen made.
+        for (int32_t n = 0; n < 40; ++n) edit();
+        const std::string atStart = formatMapText(document);
+        MapTextJob job;
+        startMapText(document, job);
+        int32_t slices = 0;
+        while (!job.done) {
+            ASSERT_TRUE(continueMapText(document, job, std::chrono::steady_clock::duration::zero()));
+            ++slices;
+            if (pick(2) == 0) edit();
+            // Now and then a run of undos, which reaches back past the job's start.
+            if (pick(100) == 0)
+                for (int32_t k = 0; k < 12; ++k) undoStep(history, document);
+        }
+        EXPECT_GT(slices, 500) << "one brush or entity a slice";
+        EXPECT_EQ(test::dumpDifference(job.text, atStart), "");
+        EXPECT_NE(formatMapText(document), atStart) << "the edits changed the map";
+        EXPECT_FALSE(document.journal.frozen.active) << "a finished job ends the freeze";
+    }
+}
+
+TEST(MapTextJob, ADocumentDestroyedOrFrozenAnewDropsTheJob) {
+    MapDocument document = newDocument();
+    MapTextJob first;
+    startMapText(document, first);
+    MapTextJob second;
+    startMapText(document, second);
+    EXPECT_FALSE(continueMapText(document, first, std::chrono::seconds(1)));
+    ASSERT_TRUE(continueMapText(document, second, std::chrono::seconds(1)));
+    EXPECT_TRUE(second.done);
+    EXPECT_EQ(second.text, formatMapText(document));
+
+    MapTextJob third;
+    startMapText(document, third);
+    destroyDocument(document);
+    document = newDocument();
+    EXPECT_FALSE(continueMapText(document, third, std::chrono::seconds(1)));
 }
 
 }  // namespace

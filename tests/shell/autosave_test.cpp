@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "document/map_writer.h"
 #include "document/record_ops.h"
@@ -20,6 +22,7 @@
 #include "resources/menu_resource.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
+#include "test_maps.h"
 
 namespace zd::test {
 namespace {
@@ -60,6 +63,35 @@ protected:
     // The NAME of the small map's copies, and the file name of its copy N.
     std::string smallName() const { return "small-" + autosavePathHash((folder / "small.map").string()); }
     std::string smallCopy(int n) const { return smallName() + "." + std::to_string(n) + ".map"; }
+    // The file name of copy N of the large real map.
+    static std::string largeCopy(int n) {
+        return "e3m4-" + autosavePathHash(mapPath("e3m4.map")) + "." + std::to_string(n) + ".map";
+    }
+
+    bool copyGoingOn() const { return platform.timers.count({editor.mainWindow, kAutosaveSliceTimerId}) != 0; }
+
+    // Slice ticks until the copy being made is written (its last part runs on a thread of its own).
+    void finishCopy() {
+        for (int tick = 0; tick < 100000 && copyGoingOn(); ++tick) {
+            platform.fireTimer(editor.mainWindow, kAutosaveSliceTimerId);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(copyGoingOn());
+    }
+
+    // The largest real map, opened, with a brush of the world selected to be stepped by Ctrl+Left.
+    void openLargeMap() {
+        start();
+        openMapFile(mapPath("e3m4.map"));
+        ASSERT_GT(editor.document.entityCount, 0);
+        ASSERT_GT(editor.document.entities[0].brushCount, 0);
+        platform.SetFocus(editor.mainWindow);
+        editor.document.selection = {};
+        SelectionItem brush = defaultSelectionItem;
+        brush.kind = KindBrush;
+        editor.document.selection.push_back(brush);
+        editor.document.selectionCount = 1;
+    }
 };
 
 TEST_F(AutosaveTest, TheTimerRunsEveryMinuteFromTheStart) {
@@ -451,6 +483,60 @@ TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
             }
         }
     }
+}
+
+// A map too large to copy in one go: the interval starts the copy, the slice timer carries it on between the
+// mapper's commands, and the copy holds the map as it was at the interval. The commands made meanwhile are in no
+// file, so the next interval copies them.
+TEST_F(AutosaveTest, ALargeMapIsCopiedInSlicesAsItWasWhenTheCopyStarted) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    openLargeMap();
+    key(VK_LEFT, true);
+    const std::string atInterval = formatMapText(editor.document);
+    ASSERT_TRUE(interval());
+    ASSERT_TRUE(copyGoingOn());
+    key(VK_LEFT, true);
+    key(VK_UP, true);
+    finishCopy();
+    ASSERT_EQ(copyNames(), (std::set<std::string>{largeCopy(1)}));
+    EXPECT_EQ(readFile((copies() / largeCopy(1)).string()), atInterval);
+    EXPECT_TRUE(mapHasUnfiledChanges());
+
+    ASSERT_TRUE(interval());
+    finishCopy();
+    ASSERT_EQ(copyNames().size(), 2u);
+    EXPECT_EQ(readFile((copies() / largeCopy(2)).string()), formatMapText(editor.document));
+    EXPECT_FALSE(mapHasUnfiledChanges());
+    ASSERT_TRUE(interval());
+    EXPECT_FALSE(copyGoingOn()) << "nothing new to copy";
+
+    // Undone back to what the first copy holds: filed again, though not as the copy the editor wrote last.
+    platform.setKeyDown(VK_MENU, true);
+    key(VK_BACK);
+    key(VK_BACK);
+    platform.setKeyDown(VK_MENU, false);
+    EXPECT_EQ(formatMapText(editor.document), atInterval);
+    EXPECT_TRUE(mapHasUnfiledChanges()) << "the newest copy holds the later map";
+}
+
+// The editor's end while a copy is being made: the copy is finished and a last one holds the changes made
+// since it started, before the window goes.
+TEST_F(AutosaveTest, TheEndFinishesTheCopyBeingMadeAndWritesALastOne) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    openLargeMap();
+    key(VK_LEFT, true);
+    const std::string atInterval = formatMapText(editor.document);
+    ASSERT_TRUE(interval());
+    ASSERT_TRUE(copyGoingOn());
+    key(VK_DOWN, true);
+    const std::string atEnd = formatMapText(editor.document);
+    platform.messageBoxAnswers = {IDNO};
+    SendMessage(editor.mainWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(platform.window(editor.mainWindow)->destroyed);
+    ASSERT_EQ(copyNames(), (std::set<std::string>{largeCopy(1), largeCopy(2)}));
+    EXPECT_EQ(readFile((copies() / largeCopy(1)).string()), atInterval);
+    EXPECT_EQ(readFile((copies() / largeCopy(2)).string()), atEnd);
+    EXPECT_TRUE(platform.timers.empty());
 }
 
 TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {

@@ -10,7 +10,11 @@
 // - a camera key in the running editor (the key, the repaint, the flush to the window), against drawLines of
 //   the segments of the views it shows;
 // - one mouse-move step of a drag in the running editor with the whole map in view (erase, drag, redraw, the
-//   flush to the window), against drawLines of the segments of the views it shows.
+//   flush to the window), against drawLines of the segments of the views it shows;
+// - on the map itself and copied 16 and 64 times (made at run time and written to a scratch folder): the camera
+//   key again, and File > Open in a fresh process (this binary started with --open FILE) from the command to the
+//   first frame shown, against the read alone, with the process's memory after the Open and after 1 000 commands
+//   against the file's size.
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +27,22 @@
 #include <QPen>
 #include <QtTest>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_maps.h"
 #include "config/configuration.h"
+#include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "paired_rounds.h"
@@ -45,6 +58,8 @@
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
+
+extern char** environ;
 
 namespace {
 
@@ -286,7 +301,7 @@ struct RunningEditor {
     zd::QtPlatform platform;
     QWidget* client = nullptr;
 
-    bool start(const std::string& map) {
+    bool start(const std::string& map, bool open = true) {
         zd::installPlatform(&platform);
         zd::resetEditorState();
         zd::resetConfiguration();
@@ -298,6 +313,7 @@ struct RunningEditor {
             frame->resize(frame->size() + QSize(kWidth, kHeight) - client->size());
             QApplication::processEvents();
         }
+        if (!open) return client->size() == QSize(kWidth, kHeight);
         zd::MapDocument opened;
         if (!zd::readMapFile(map, opened).ok) return false;
         zd::destroyDocument(zd::editor.document);
@@ -351,6 +367,143 @@ void BM_CameraKey(benchmark::State& state) {
     state.counters["camera_z"] = zd::editor.cameraZ;
 }
 BENCHMARK(BM_CameraKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The map copied side x side times, written once to a scratch folder; the map itself for side 1.
+std::string scaledMapFile(int32_t side) {
+    if (side == 1) return zd::bench::kLargestMap;
+    static std::string path;
+    static int32_t written = 0;
+    if (written == side) return path;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zandrel-repaint-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    if (!path.empty()) std::filesystem::remove(path);
+    path = (folder / ("e3m4-" + std::to_string(side * side) + "x.map")).string();
+    zd::writeMapFile(zd::bench::gridOfCopies(zd::bench::largestMapText(), side), path);
+    written = side;
+    return path;
+}
+
+// The camera key of BM_CameraKey on the map copied 1, 16 or 64 times, at the editor's start view.
+void BM_CameraKeyOnCopies(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    const auto side = static_cast<int32_t>(state.range(0));
+    RunningEditor running;
+    if (!running.start(scaledMapFile(side))) {
+        state.SkipWithError("the editor did not start with a 1280 x 1024 view");
+        return;
+    }
+    running.cameraKey(Qt::Key_PageUp);
+    const std::vector<QLine> nearer = running.segments();
+    running.cameraKey(Qt::Key_PageDown);
+    const std::vector<QLine> back = running.segments();
+    QImage floorSurface(kWidth, kHeight, QImage::Format_RGB32);
+    zd::bench::PairedRounds rounds;
+    bool in = true;
+    for (auto _ : state) {
+        rounds.figure([&] { running.cameraKey(in ? Qt::Key_PageUp : Qt::Key_PageDown); });
+        rounds.floor([&] { drawLinesFloor(floorSurface, in ? nearer : back); });
+        in = !in;
+    }
+    rounds.report(state);
+    state.counters["copies"] = side * side;
+    state.counters["segments"] = static_cast<double>(nearer.size());
+}
+BENCHMARK(BM_CameraKeyOnCopies)->ArgName("side")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+std::string selfPath;
+
+double residentMegabytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// The fresh process of BM_OpenToFirstFrame: the editor started without a map, then File > Open's reading
+// and first frame timed, its memory noted, 1 000 commands (Ctrl+Left and Ctrl+Right in turn on one brush) and
+// its memory again, and last the read alone. Prints the four figures.
+int openInFreshProcess(const char* path) {
+    RunningEditor running;
+    if (!running.start(path, false)) return 1;
+    zd::SetFocus(zd::editor.mainWindow);
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    zd::openMapFile(path);
+    QApplication::processEvents();
+    const std::chrono::duration<double, std::milli> open = std::chrono::steady_clock::now() - start;
+    if (zd::editor.document.entityCount == 0) return 1;
+    const double afterOpen = residentMegabytes();
+    zd::selectOnly(zd::editor.document, zd::KindBrush, 0, zd::editor.document.entities[0].brushCount / 2, 0);
+    for (int32_t n = 0; n < 1000; ++n) QTest::keyClick(running.client, n % 2 == 0 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier);
+    QApplication::processEvents();
+    if (zd::editor.history.doneCount == 0) return 1;
+    const double afterCommands = residentMegabytes();
+    zd::MapDocument alone;
+    const auto readStart = std::chrono::steady_clock::now();
+    if (!zd::readMapFile(path, alone).ok) return 1;
+    const std::chrono::duration<double, std::milli> read = std::chrono::steady_clock::now() - readStart;
+    std::printf("%f %f %f %f\n", open.count(), read.count(), afterOpen, afterCommands);
+    std::fflush(stdout);
+    // The editor's own end (its copies, its history) is none of this row's business.
+    std::_Exit(0);
+}
+
+bool runFreshOpen(const std::string& map, double figures[4]) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string flag = "--open";
+    char* argv[] = {const_cast<char*>(selfPath.c_str()), flag.data(), const_cast<char*>(map.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, selfPath.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string reply;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
+    ::close(out[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(reply.c_str(), "%lf %lf %lf %lf", &figures[0], &figures[1], &figures[2], &figures[3]) == 4;
+}
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    const auto side = static_cast<int32_t>(state.range(0));
+    const std::string map = scaledMapFile(side);
+    double open = 1e30, read = 1e30, afterOpen = 1e30, afterCommands = 1e30;
+    for (auto _ : state) {
+        double figures[4];
+        if (!runFreshOpen(map, figures)) {
+            state.SkipWithError("the fresh process could not open the map");
+            return;
+        }
+        open = std::min(open, figures[0]);
+        read = std::min(read, figures[1]);
+        afterOpen = std::min(afterOpen, figures[2]);
+        afterCommands = std::min(afterCommands, figures[3]);
+    }
+    const double fileMegabytes = static_cast<double>(std::filesystem::file_size(map)) / (1 << 20);
+    state.counters["best_ms"] = open;
+    state.counters["floor_ms"] = read;
+    state.counters["x_floor"] = open / read;
+    state.counters["file_mb"] = fileMegabytes;
+    state.counters["open_mb"] = afterOpen;
+    state.counters["open_x_file"] = afterOpen / fileMegabytes;
+    state.counters["commands_mb"] = afterCommands;
+    state.counters["commands_x_file"] = afterCommands / fileMegabytes;
+    state.counters["copies"] = side * side;
+}
+BENCHMARK(BM_OpenToFirstFrame)->ArgName("side")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One mouse-move step of a Ctrl-drag in the running editor, with the whole map framed (F) and one brush in
 // the middle of the world selected: the step erases the selection, moves it and redraws the view, and the
@@ -408,12 +561,19 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv) {
     // Without a display the windows live on Qt's offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    selfPath = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
+    const bool freshOpen = argc == 3 && std::strcmp(argv[1], "--open") == 0;
+    const std::string openPath = freshOpen ? argv[2] : "";
+    if (freshOpen) argc = 1;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The editor reads zd.cfg from the folder it starts in. Every row starts in the repository's, so the
     // entity boxes it names are drawn wherever the benchmark is run from.
     QDir::setCurrent(QStringLiteral(ZD_SOURCE_DIR));
     zd::readConfigFile(zd::kConfigFileName);
+    if (freshOpen) return openInFreshProcess(openPath.c_str());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

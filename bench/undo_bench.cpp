@@ -1,7 +1,7 @@
 // The undo history on the largest real map, each figure next to a floor measured in the same rounds:
-// - a brush drag and a face drag: recording the step (the compare of the whole map with the history's shadow),
-//   undoing it and redoing it, against one read of every plane's points (the least a compare over the map
-//   reads) and one copy of the dragged brush (the least a restore writes);
+// - a brush drag and a face drag: recording the step (beginning and ending the command around the drag),
+//   undoing it and redoing it, against one read of every plane's points (what a compare over the whole map
+//   would read at the least) and one copy of the dragged brush (the least a restore writes);
 // - the heap held by 1 000 single-brush drag steps, against 1 000 plain copies of the same brushes;
 // - a Delete of 1 000 brushes undone, against copying those 1 000 brush records.
 // The "x_floor" counters are the ratios.
@@ -180,15 +180,13 @@ void BM_UndoMemoryOf1000BrushDrags(benchmark::State& state) {
         return;
     }
     const std::vector<BrushPath> brushes = everyBrush(document);
-    int64_t steps = 0, floor = 0, shadow = 0;
+    int64_t steps = 0, floor = 0;
     for (auto _ : state) {
         zd::UndoHistory history;
-        int64_t start = heapBytes.load();
         zd::resetHistory(history, document);
-        shadow = heapBytes.load() - start;
         // The selection's own storage is taken before the count starts.
         zd::selectOnly(document, zd::KindBrush, 0, 0, 0);
-        start = heapBytes.load();
+        int64_t start = heapBytes.load();
         for (std::size_t i = 0; i < kSteps; ++i) {
             const BrushPath brush = brushes[(i * 3) % brushes.size()];
             zd::selectOnly(document, zd::KindBrush, brush.entityIndex, brush.brushIndex, 0);
@@ -209,7 +207,6 @@ void BM_UndoMemoryOf1000BrushDrags(benchmark::State& state) {
     state.counters["steps_mb"] = static_cast<double>(steps) / (1 << 20);
     state.counters["floor_mb"] = static_cast<double>(floor) / (1 << 20);
     state.counters["x_floor"] = static_cast<double>(steps) / static_cast<double>(floor);
-    state.counters["shadow_mb"] = static_cast<double>(shadow) / (1 << 20);
 }
 BENCHMARK(BM_UndoMemoryOf1000BrushDrags)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -32,10 +33,90 @@ namespace {
 // the x offset for the name; a placeholder keeps every field of the line where it belongs.
 constexpr const char* kMissingTexture = "NOTEX";
 
-// The shortest text that reads back to the same double; std::to_chars guarantees the round trip.
+// The shortest text that reads back to the same double, as std::to_chars writes it (which guarantees the round
+// trip), at p; at most 25 characters. A whole number below 10^15, most numbers of a map, is written from its
+// digits, the way to_chars writes it wherever its digits are no longer than its exponent form ("64",
+// "40000", but "1e+05"), at a fraction of the cost.
+char* putExact(char* p, double value) {
+    if (value > -1e15 && value < 1e15) {
+        const auto whole = static_cast<int64_t>(value);
+        if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value))) {
+            uint64_t rest = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+            char digits[20];
+            int32_t count = 0;
+            do {
+                digits[count++] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            int32_t zeros = 0;
+            while (zeros < count - 1 && digits[zeros] == '0') ++zeros;
+            // "d.ddde+XX": the significant digits, a point when there are several, and four for the exponent.
+            const int32_t significant = count - zeros;
+            if (count <= significant + (significant > 1 ? 1 : 0) + 4) {
+                if (whole < 0) *p++ = '-';
+                while (count > 0) *p++ = digits[--count];
+                return p;
+            }
+        }
+    }
+    return std::to_chars(p, p + 32, value).ptr;
+}
+
 void appendExact(std::string& out, double value) {
     char buffer[40];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    out.append(buffer, putExact(buffer, value));
+}
+
+// The texts of the numbers written last, by their bits: a map repeats its fractions (0.5, -2.22045e-16, the
+// axes of faces turned alike) over and over, and a look-up here costs a fraction of a new conversion.
+struct ShortestTexts {
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        uint64_t bits = 0;
+        uint8_t length = 0;  // 0: empty
+        char text[27];
+    };
+    Slot slots[kSlots];
+};
+
+char* putExact(char* p, double value, ShortestTexts& texts) {
+    // Small whole numbers need no look-up: their digits are their text.
+    if (value > -1e4 && value < 1e4) {
+        const auto whole = static_cast<int32_t>(value);
+        if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value))) {
+            uint32_t rest = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+            if (whole < 0) *p++ = '-';
+            char digits[4];
+            int32_t count = 0;
+            do {
+                digits[count++] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            while (count > 0) *p++ = digits[--count];
+            return p;
+        }
+    }
+    const auto bits = std::bit_cast<uint64_t>(value);
+    ShortestTexts::Slot& slot = texts.slots[(bits ^ (bits >> 29) ^ (bits >> 47)) % ShortestTexts::kSlots];
+    if (slot.length == 0 || slot.bits != bits) {
+        slot.bits = bits;
+        slot.length = static_cast<uint8_t>(putExact(slot.text, value) - slot.text);
+    }
+    std::memcpy(p, slot.text, sizeof slot.text);
+    return p + slot.length;
+}
+
+char* putText(char* p, const char* text) {
+    while (*text != '\0') *p++ = *text++;
+    return p;
+}
+
+char* putExactTriple(char* p, const Vec3& v, ShortestTexts& texts) {
+    p = putExact(p, v.x, texts);
+    *p++ = ' ';
+    p = putExact(p, v.y, texts);
+    *p++ = ' ';
+    return putExact(p, v.z, texts);
 }
 
 // A classic offset or rotation: a whole number as "%ld" writes it, any other value exactly, in a text that
@@ -87,54 +168,63 @@ void appendPoint(std::string& out, const Vec3& point, bool exact) {
     out += " )";
 }
 
-// "[ x y z offset ]" of a Valve face.
-void appendAxis(std::string& out, const Vec3& axis, TextureNumber offset) {
-    out += "[ ";
-    appendExact(out, axis.x);
-    out += ' ';
-    appendExact(out, axis.y);
-    out += ' ';
-    appendExact(out, axis.z);
-    out += ' ';
-    appendExact(out, offset.real());
-    out += " ]";
+// A Valve face: every number exact, each part of the line put together in a buffer and appended at once.
+void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts) {
+    char line[384];
+    char* p = putText(line, "  ( ");
+    p = putExactTriple(p, plane.points[0], texts);
+    p = putText(p, " ) ( ");
+    p = putExactTriple(p, plane.points[1], texts);
+    p = putText(p, " ) ( ");
+    p = putExactTriple(p, plane.points[2], texts);
+    p = putText(p, " ) ");
+    out.append(line, p);
+    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    p = putText(line, " [ ");
+    p = putExactTriple(p, plane.uAxis, texts);
+    *p++ = ' ';
+    p = putExact(p, plane.xOffset.real(), texts);
+    p = putText(p, " ] [ ");
+    p = putExactTriple(p, plane.vAxis, texts);
+    *p++ = ' ';
+    p = putExact(p, plane.yOffset.real(), texts);
+    p = putText(p, " ] ");
+    p = putExact(p, plane.rotation.real(), texts);
+    *p++ = ' ';
+    p = putExact(p, plane.xScale, texts);
+    *p++ = ' ';
+    p = putExact(p, plane.yScale, texts);
+    out.append(line, p);
+    out += plane.tail;
+    out += '\n';
 }
 
 // A face in the form it was read in. Every number of a Valve face is written in the shortest text that reads
 // back, and so are the points of every face of a Valve map; the other numbers of a classic face keep their
 // classic text wherever it reads back the same.
-void appendPlane(std::string& out, const Plane& plane, bool valveMap) {
-    const bool valve = plane.form == FormValve;
+void appendPlane(std::string& out, const Plane& plane, bool valveMap, ShortestTexts& texts) {
+    if (plane.form == FormValve) {
+        appendValvePlane(out, plane, texts);
+        return;
+    }
     out += "  ";
-    appendPoint(out, plane.points[0], valve || valveMap);
+    appendPoint(out, plane.points[0], valveMap);
     out += ' ';
-    appendPoint(out, plane.points[1], valve || valveMap);
+    appendPoint(out, plane.points[1], valveMap);
     out += ' ';
-    appendPoint(out, plane.points[2], valve || valveMap);
+    appendPoint(out, plane.points[2], valveMap);
     out += ' ';
     out += plane.texture.empty() ? kMissingTexture : plane.texture;
     out += ' ';
-    if (valve) {
-        appendAxis(out, plane.uAxis, plane.xOffset);
-        out += ' ';
-        appendAxis(out, plane.vAxis, plane.yOffset);
-        out += ' ';
-        appendExact(out, plane.rotation.real());
-        out += ' ';
-        appendExact(out, plane.xScale);
-        out += ' ';
-        appendExact(out, plane.yScale);
-    } else {
-        appendClassicNumber(out, plane.xOffset);
-        out += ' ';
-        appendClassicNumber(out, plane.yOffset);
-        out += ' ';
-        appendClassicNumber(out, plane.rotation);
-        out += ' ';
-        appendClassicReal(out, plane.xScale);
-        out += ' ';
-        appendClassicReal(out, plane.yScale);
-    }
+    appendClassicNumber(out, plane.xOffset);
+    out += ' ';
+    appendClassicNumber(out, plane.yOffset);
+    out += ' ';
+    appendClassicNumber(out, plane.rotation);
+    out += ' ';
+    appendClassicReal(out, plane.xScale);
+    out += ' ';
+    appendClassicReal(out, plane.yScale);
     // The rest of the line as read (Quake 2's contents, flags and value), with its own leading blanks.
     out += plane.tail;
     out += '\n';
@@ -276,10 +366,10 @@ void appendHeader(std::string& out, const MapDocument& document) {
 }
 
 // A brush block; `indent` is the blank a brush inside an entity is written with (none for a bare brush).
-void appendBrush(std::string& out, const Brush& brush, bool valveMap, const char* indent) {
+void appendBrush(std::string& out, const Brush& brush, bool valveMap, const char* indent, ShortestTexts& texts) {
     out += indent;
     out += "{\n";
-    for (const Plane& plane : brush.planes) appendPlane(out, plane, valveMap);
+    for (const Plane& plane : brush.planes) appendPlane(out, plane, valveMap, texts);
     out += indent;
     out += "}\n";
 }
@@ -301,10 +391,11 @@ std::string formatMapText(const MapDocument& document) {
     const bool valveMap = isValveMap(document);
     std::string out;
     out.reserve(estimateSize(document));
+    const auto texts = std::make_unique<ShortestTexts>();
     appendHeader(out, document);
     for (const Entity& entity : document.entities) {
         appendEntityStart(out, entity);
-        for (const Brush& brush : entity.brushes) appendBrush(out, brush, valveMap, " ");
+        for (const Brush& brush : entity.brushes) appendBrush(out, brush, valveMap, " ", *texts);
         out += "}\n";
     }
     return out;
@@ -313,28 +404,33 @@ std::string formatMapText(const MapDocument& document) {
 std::string formatMapObjects(const MapDocument& document, const std::vector<ObjectChoice>& choices) {
     const bool valveMap = isValveMap(document);
     std::string out;
+    const auto texts = std::make_unique<ShortestTexts>();
     for (const ObjectChoice& choice : choices) {
         if (choice.entityIndex < 0 || choice.entityIndex >= static_cast<int32_t>(document.entities.size())) continue;
         const Entity& entity = document.entities[static_cast<std::size_t>(choice.entityIndex)];
         const auto hasBrush = [&entity](int32_t b) { return b >= 0 && b < static_cast<int32_t>(entity.brushes.size()); };
         if (choice.entityIndex == 0) {
             for (int32_t b : choice.brushIndices)
-                if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, "");
+                if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, "", *texts);
             continue;
         }
         appendEntityStart(out, entity);
         for (int32_t b : choice.brushIndices)
-            if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, " ");
+            if (hasBrush(b)) appendBrush(out, entity.brushes[static_cast<std::size_t>(b)], valveMap, " ", *texts);
         out += "}\n";
     }
     return out;
 }
 
+// The size of each part of a job's text.
+constexpr std::size_t kJobPart = std::size_t{1} << 20;
+
 void startMapText(MapDocument& document, MapTextJob& job) {
     job = MapTextJob{};
     job.generation = freezeDocument(document);
     job.valveMap = isValveMap(document);
-    appendHeader(job.text, document);
+    job.parts.emplace_back();
+    appendHeader(job.parts.back(), document);
 }
 
 bool continueMapText(MapDocument& document, MapTextJob& job, std::chrono::steady_clock::duration budget) {
@@ -342,33 +438,74 @@ bool continueMapText(MapDocument& document, MapTextJob& job, std::chrono::steady
     if (!frozen.active || frozen.generation != job.generation) return false;
     if (job.done) return true;
     const auto end = std::chrono::steady_clock::now() + budget;
+    thread_local ShortestTexts texts;
     while (frozen.readerEntity < frozen.entityCount) {
         const int32_t e = frozen.readerEntity;
+        if (job.parts.back().size() >= kJobPart) {
+            job.size += job.parts.back().size();
+            job.parts.emplace_back().reserve(kJobPart + (kJobPart >> 2));
+        }
+        std::string& text = job.parts.back();
         if (frozen.readerBrush < 0) {
             const Entity& record = frozenEntityRecord(document, e);
-            appendEntityStart(job.text, record);
+            appendEntityStart(text, record);
             job.brushCount = record.brushCount;
             frozen.readerBrush = 0;
         } else if (frozen.readerBrush < job.brushCount) {
-            appendBrush(job.text, frozenBrush(document, e, frozen.readerBrush), job.valveMap, " ");
+            appendBrush(text, frozenBrush(document, e, frozen.readerBrush), job.valveMap, " ", texts);
             ++frozen.readerBrush;
         } else {
-            job.text += "}\n";
+            text += "}\n";
             ++frozen.readerEntity;
             frozen.readerBrush = -1;
         }
         if (std::chrono::steady_clock::now() >= end) return true;
     }
+    job.size += job.parts.back().size();
     job.done = true;
     thawDocument(document);
     return true;
 }
 
-FileResult writeMapFile(const MapDocument& document, const std::string& path) {
-    return writeMapText(formatMapText(document), path);
+std::string mapTextOf(const MapTextJob& job) {
+    std::string text;
+    for (const std::string& part : job.parts) text += part;
+    return text;
 }
 
-FileResult writeMapText(const std::string& text, const std::string& path) {
+namespace {
+
+// Formats the document in one pass, handing the text to `flush` each time it has grown past `chunk` bytes, and
+// the rest at the end; false as soon as a flush fails.
+template <typename Flush>
+bool formatInChunks(const MapDocument& document, std::size_t chunk, Flush&& flush) {
+    const bool valveMap = isValveMap(document);
+    std::string out;
+    out.reserve(chunk + (chunk >> 2));
+    const auto texts = std::make_unique<ShortestTexts>();
+    appendHeader(out, document);
+    const auto flushFull = [&] {
+        if (out.size() < chunk) return true;
+        if (!flush(out)) return false;
+        out.clear();
+        return true;
+    };
+    for (const Entity& entity : document.entities) {
+        appendEntityStart(out, entity);
+        if (!flushFull()) return false;
+        for (const Brush& brush : entity.brushes) {
+            appendBrush(out, brush, valveMap, " ", *texts);
+            if (!flushFull()) return false;
+        }
+        out += "}\n";
+    }
+    return flush(out);
+}
+
+// The safe write: a temporary beside the target, filled by `body` (false with the error when a write fails),
+// flushed, given the old file's permissions and renamed into place.
+template <typename Body>
+FileResult writeSafely(const std::string& path, Body&& body) {
     // "cannot save "<path>": <step>: <the system's reason>"
     const auto fail = [&](const std::string& step, int error) {
         return FileResult{false,
@@ -410,7 +547,7 @@ FileResult writeMapText(const std::string& text, const std::string& path) {
         ::close(fd);
         return abandon("cannot give the new file the old one's permissions", reason);
     }
-    if (!writeAll(fd, text, error)) {
+    if (!body(fd, error)) {
         ::close(fd);
         return abandon("writing failed", error);
     }
@@ -423,6 +560,36 @@ FileResult writeMapText(const std::string& text, const std::string& path) {
     if (::rename(tempPath.c_str(), target.c_str()) != 0) return abandon("cannot replace the old file", errno);
     syncFolder(folder);
     return FileResult{};
+}
+
+// A save's text goes to the file a quarter of a megabyte at a time as it is formatted, and the disk is started on each part
+// at once, so that the flush at the end has little left to do and no copy of the whole text is ever held.
+constexpr std::size_t kSaveChunk = std::size_t{1} << 18;
+
+}  // namespace
+
+FileResult writeMapFile(const MapDocument& document, const std::string& path) {
+    return writeSafely(path, [&](int fd, int& error) {
+        off_t written = 0;
+        return formatInChunks(document, kSaveChunk, [&](const std::string& part) {
+            if (!writeAll(fd, part, error)) return false;
+            ::sync_file_range(fd, written, static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
+            written += static_cast<off_t>(part.size());
+            return true;
+        });
+    });
+}
+
+FileResult writeMapText(const std::string& text, const std::string& path) {
+    return writeSafely(path, [&](int fd, int& error) { return writeAll(fd, text, error); });
+}
+
+FileResult writeMapText(const std::vector<std::string>& parts, const std::string& path) {
+    return writeSafely(path, [&](int fd, int& error) {
+        for (const std::string& part : parts)
+            if (!writeAll(fd, part, error)) return false;
+        return true;
+    });
 }
 
 }  // namespace zd

@@ -30,8 +30,10 @@ std::string formatMapObjects(const MapDocument& document, const std::vector<Obje
 // once it is complete, so a failed write never loses the previous file. The document is not changed.
 FileResult writeMapFile(const MapDocument& document, const std::string& path);
 
-// The same safe write of a text already formatted; it touches no document, so it may run on any thread.
+// The same safe write of a text already formatted, given whole or in parts written one after the other; it
+// touches no document, so it may run on any thread.
 FileResult writeMapText(const std::string& text, const std::string& path);
+FileResult writeMapText(const std::vector<std::string>& parts, const std::string& path);
 
 // The text of a document formatted a slice at a time, as the document was when the job started, while edits
 // go on between the slices (change_journal.h keeps the slots they replace until the job has read them).
@@ -40,8 +42,13 @@ struct MapTextJob {
     bool valveMap = false;
     int32_t brushCount = 0;  // of the entity being formatted, as it was frozen
     bool done = false;
-    std::string text;
+    // The text in parts of about a megabyte, so that it grows without ever being copied to a larger block.
+    std::vector<std::string> parts;
+    std::size_t size = 0;
 };
+
+// The job's text as one string.
+std::string mapTextOf(const MapTextJob& job);
 
 // Freezes the document and starts the job's text.
 void startMapText(MapDocument& document, MapTextJob& job);

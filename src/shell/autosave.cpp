@@ -1,5 +1,7 @@
 #include "shell/autosave.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,15 +360,22 @@ void continueCopy(bool wait, AutosaveReport report) {
         return;
     }
     if (!copy.text.done) return;
-    if (wait || copy.text.text.size() <= kLargestTextWrittenAtOnce) {
+    if (wait || copy.text.size <= kLargestTextWrittenAtOnce) {
         const Placement placed =
-            placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.text, path); });
+            placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.parts, path); });
         finishCopy(placed, report);
         return;
     }
     copy.written.store(false, std::memory_order_relaxed);
     copy.writer = std::thread([] {
-        copy.placed = placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.text, path); });
+        // The copy waits whenever the window has work: on a machine with one free core, it never takes the
+        // core from the window's thread.
+        sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        copy.placed = placeCopy(copy.target, [](const std::string& path) { return writeMapText(copy.text.parts, path); });
+        // Given back here too, once every place that was tried is done with it: handing a large text's memory
+        // back takes longer than a frame.
+        std::vector<std::string>().swap(copy.text.parts);
         copy.written.store(true, std::memory_order_release);
     });
 }

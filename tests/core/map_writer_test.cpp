@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -681,7 +682,8 @@ TEST(MapTextJob, SlicesGiveTheMapAsItWasAtTheStartWhateverChangesBetweenThem) {
                 for (int32_t k = 0; k < 12; ++k) undoStep(history, document);
         }
         EXPECT_GT(slices, 500) << "one brush or entity a slice";
-        EXPECT_EQ(test::dumpDifference(job.text, atStart), "");
+        EXPECT_EQ(test::dumpDifference(mapTextOf(job), atStart), "");
+        EXPECT_EQ(job.size, atStart.size());
         EXPECT_NE(formatMapText(document), atStart) << "the edits changed the map";
         EXPECT_FALSE(document.journal.frozen.active) << "a finished job ends the freeze";
     }
@@ -696,13 +698,62 @@ TEST(MapTextJob, ADocumentDestroyedOrFrozenAnewDropsTheJob) {
     EXPECT_FALSE(continueMapText(document, first, std::chrono::seconds(1)));
     ASSERT_TRUE(continueMapText(document, second, std::chrono::seconds(1)));
     EXPECT_TRUE(second.done);
-    EXPECT_EQ(second.text, formatMapText(document));
+    EXPECT_EQ(mapTextOf(second), formatMapText(document));
 
     MapTextJob third;
     startMapText(document, third);
     destroyDocument(document);
     document = newDocument();
     EXPECT_FALSE(continueMapText(document, third, std::chrono::seconds(1)));
+}
+
+}  // namespace
+}  // namespace zd
+
+namespace zd {
+namespace {
+
+// Every number of a Valve face is written as std::to_chars writes its shortest form, the whole numbers the
+// writer puts together from their digits too: at the edges of the digits against the exponent form, signs and
+// zeros, and large and random values.
+TEST(MapWriter, ValveNumbersAreTheShortestTextsToCharsWrites) {
+    std::vector<double> values = {0.0,    -0.0,   1.0,     -1.0,    64.0,   -3072.0, 9999.0,  10000.0, -10000.0,
+                                  40000.0, 99999.0, 100000.0, 120000.0, 1e6,    1234567.0, 1e14,  999999999999999.0,
+                                  1e15,   -1e15,  1e16,    0.5,     -0.25,  1e-300,  0.1,     2.5e15,  123456789012.0};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const auto digits = static_cast<int32_t>(random() % 16);
+        double value = static_cast<double>(random() % 10) * std::pow(10.0, digits);
+        value += static_cast<double>(random() % 1000);
+        if (random() % 2 == 0) value = -value;
+        if (random() % 5 == 0) value /= 8;
+        values.push_back(value);
+    }
+    for (std::size_t start = 0; start < values.size(); start += 21) {
+        Plane plane = planeAt(0);
+        plane.form = FormValve;
+        double* numbers[] = {&plane.points[0].x, &plane.points[0].y, &plane.points[0].z, &plane.points[1].x,
+                             &plane.points[1].y, &plane.points[1].z, &plane.points[2].x, &plane.points[2].y,
+                             &plane.points[2].z, &plane.uAxis.x,     &plane.uAxis.y,     &plane.uAxis.z,
+                             &plane.vAxis.x,     &plane.vAxis.y,     &plane.vAxis.z,     &plane.xScale,
+                             &plane.yScale};
+        for (std::size_t k = 0; k < std::size(numbers); ++k) *numbers[k] = values[(start + k) % values.size()];
+        plane.xOffset = TextureNumber::fromReal(values[(start + 17) % values.size()]);
+        plane.yOffset = TextureNumber::fromReal(values[(start + 18) % values.size()]);
+        plane.rotation = TextureNumber::fromReal(values[(start + 19) % values.size()]);
+        const auto shortest = [](double value) {
+            char buffer[40];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        };
+        const auto triple = [&](const Vec3& v) { return shortest(v.x) + " " + shortest(v.y) + " " + shortest(v.z); };
+        const std::string expected = "  ( " + triple(plane.points[0]) + " ) ( " + triple(plane.points[1]) + " ) ( " +
+                                     triple(plane.points[2]) + " ) T [ " + triple(plane.uAxis) + " " +
+                                     shortest(plane.xOffset.real()) + " ] [ " + triple(plane.vAxis) + " " +
+                                     shortest(plane.yOffset.real()) + " ] " + shortest(plane.rotation.real()) + " " +
+                                     shortest(plane.xScale) + " " + shortest(plane.yScale) + "\n";
+        const std::string text = formatMapText(documentWithPlanes({plane}));
+        ASSERT_NE(text.find(expected), std::string::npos) << "expected\n" << expected << "in\n" << text;
+    }
 }
 
 }  // namespace

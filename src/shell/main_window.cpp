@@ -318,6 +318,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (buildKeyDown(wParam)) return 0;
             return mainWindowKeyDown(window, wParam, lParam);
         case WM_TIMER:
+            static_assert(kAutosaveSliceTimerId != kOpenRequestTimerId && kAutosaveSliceTimerId != kBuildTimerId);
             if (wParam == kAutosaveTimerId || wParam == kAutosaveSliceTimerId) autosaveTimer(wParam);
             if (wParam == kBuildTimerId) pollBuild();
             if (wParam == kOpenRequestTimerId) takeOpenRequests();

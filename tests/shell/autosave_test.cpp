@@ -539,6 +539,42 @@ TEST_F(AutosaveTest, TheEndFinishesTheCopyBeingMadeAndWritesALastOne) {
     EXPECT_TRUE(platform.timers.empty());
 }
 
+// A large map's copy, written on its own thread, while the usual folder fails: it goes to the second place as the
+// map was at the interval, the failure is said once in the window when the copy is done (not while it is made),
+// and the copies written there are this editor's own, for it to rotate.
+TEST_F(AutosaveTest, ALargeMapsCopyGoesToTheSecondPlaceWhenTheUsualFolderFails) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    openLargeMap();
+    const std::string blocker = writeFile("blocker", "");
+    setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    const std::filesystem::path second = runtimeHome / "zandrel" / "autosave";
+    key(VK_LEFT, true);
+    const std::string atInterval = formatMapText(editor.document);
+    ASSERT_TRUE(interval());
+    ASSERT_TRUE(copyGoingOn());
+    key(VK_UP, true);
+    EXPECT_TRUE(platform.messageBoxesShown.empty()) << "said once the copy is done";
+    finishCopy();
+    ASSERT_EQ(platform.messageBoxesShown.size(), 1u);
+    const std::string& text = platform.messageBoxesShown[0].text;
+    EXPECT_NE(text.find(blocker), std::string::npos) << text;
+    EXPECT_NE(text.find("It was written to " + (second / largeCopy(1)).string() + " instead."), std::string::npos)
+        << text;
+    ASSERT_EQ(namesIn(second), (std::set<std::string>{largeCopy(1)}));
+    EXPECT_EQ(readFile((second / largeCopy(1)).string()), atInterval);
+    EXPECT_TRUE(mapHasUnfiledChanges()) << "the key pressed while the copy was made is in no copy";
+
+    ASSERT_TRUE(interval());
+    finishCopy();
+    EXPECT_EQ(platform.messageBoxesShown.size(), 1u) << "said once, not each minute";
+    ASSERT_EQ(namesIn(second), (std::set<std::string>{largeCopy(1), largeCopy(2)}));
+    EXPECT_EQ(readFile((second / largeCopy(2)).string()), formatMapText(editor.document));
+    EXPECT_FALSE(mapHasUnfiledChanges());
+    const std::string large = largeCopy(1).substr(0, largeCopy(1).size() - std::string(".1.map").size());
+    EXPECT_EQ(editor.autosaveCopiesWritten[second.string() + "/" + large], (std::vector<uint64_t>{1, 2}));
+    EXPECT_TRUE(copyNames().empty());
+}
+
 TEST(AutosaveFolder, FollowsTheStateFolderElseHome) {
     const char* savedHome = std::getenv("HOME");
     const std::string home = savedHome != nullptr ? savedHome : "";

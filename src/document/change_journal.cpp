@@ -35,6 +35,8 @@ namespace {
 const Entity kAbsentEntity{};
 const Brush kAbsentBrush{};
 
+}  // namespace
+
 const Entity& entityOrAbsent(const MapDocument& document, int32_t e) {
     const auto slot = static_cast<std::size_t>(e);
     return e >= 0 && slot < document.entities.size() ? document.entities[slot] : kAbsentEntity;
@@ -44,8 +46,6 @@ const Brush& brushOrAbsent(const Entity& entity, int32_t b) {
     const auto slot = static_cast<std::size_t>(b);
     return b >= 0 && slot < entity.brushes.size() ? entity.brushes[slot] : kAbsentBrush;
 }
-
-}  // namespace
 
 uint64_t freezeDocument(MapDocument& document) {
     static uint64_t lastGeneration = 0;

@@ -18,6 +18,10 @@ inline int64_t journalBrushKey(int32_t entityIndex, int32_t brushIndex) {
 // The entity record without its brush table, with its brush count.
 Entity entityRecordOf(const Entity& entity);
 
+// The record in a slot, or a default one standing for a slot beyond the table.
+const Entity& entityOrAbsent(const MapDocument& document, int32_t entityIndex);
+const Brush& brushOrAbsent(const Entity& entity, int32_t brushIndex);
+
 // Starts noting, with an empty journal, from the document as it is now.
 void startJournal(MapDocument& document);
 // Stops noting and forgets what was noted (before the document is destroyed or replaced wholesale).

@@ -12,19 +12,6 @@
 namespace zd {
 namespace {
 
-const Entity kAbsentEntity{};
-const Brush kAbsentBrush{};
-
-const Entity& entityOrAbsent(const MapDocument& document, int32_t e) {
-    const auto slot = static_cast<std::size_t>(e);
-    return e >= 0 && slot < document.entities.size() ? document.entities[slot] : kAbsentEntity;
-}
-
-const Brush& brushOrAbsent(const Entity& entity, int32_t b) {
-    const auto slot = static_cast<std::size_t>(b);
-    return b >= 0 && slot < entity.brushes.size() ? entity.brushes[slot] : kAbsentBrush;
-}
-
 bool brushBefore(const NotedBrush& a, const NotedBrush& b) {
     return a.entityIndex != b.entityIndex ? a.entityIndex < b.entityIndex : a.brushIndex < b.brushIndex;
 }

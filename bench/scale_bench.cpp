@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "editing/undo_history.h"
+#include "heap_count.h"
 #include "paired_rounds.h"
 #include "platform/scripted_platform.h"
 #include "selection/dragging.h"
@@ -46,26 +46,6 @@
 #include "shell/startup.h"
 #include "state/editor_state.h"
 
-// Every heap block of this program is counted while it is held, so the memory figures are real heap use.
-namespace {
-std::atomic<int64_t> heapBytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    heapBytes += static_cast<int64_t>(malloc_usable_size(block));
-    return block;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept {
-    if (block == nullptr) return;
-    heapBytes -= static_cast<int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-void operator delete[](void* block) noexcept { operator delete(block); }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
-void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 

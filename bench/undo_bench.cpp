@@ -7,7 +7,6 @@
 // The "x_floor" counters are the ratios.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,29 +22,10 @@
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "editing/undo_history.h"
+#include "heap_count.h"
 #include "loading/map_loader.h"
 #include "selection/dragging.h"
 
-// Every heap block of this program is counted while it is held, so the memory figures are real heap use.
-namespace {
-std::atomic<int64_t> heapBytes{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    heapBytes += static_cast<int64_t>(malloc_usable_size(block));
-    return block;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept {
-    if (block == nullptr) return;
-    heapBytes -= static_cast<int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-void operator delete[](void* block) noexcept { operator delete(block); }
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
-void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 

@@ -39,6 +39,7 @@
 #include "editing/undo_history.h"
 #include "heap_count.h"
 #include "paired_rounds.h"
+#include "undo_rounds.h"
 #include "platform/scripted_platform.h"
 #include "selection/dragging.h"
 #include "shell/autosave.h"
@@ -49,11 +50,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zd::bench::Clock;
+using zd::bench::millisecondsSince;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::filesystem::path scratchFolder() {
     static const std::filesystem::path folder = [] {
@@ -176,13 +175,7 @@ void BM_OneBrushDrag(benchmark::State& state) {
         record = std::min(record, spent);
         if (!recorded) state.SkipWithError("the drag recorded no step");
 
-        start = Clock::now();
-        zd::undoStep(history, document);
-        undo = std::min(undo, millisecondsSince(start));
-        start = Clock::now();
-        zd::redoStep(history, document);
-        redo = std::min(redo, millisecondsSince(start));
-        zd::undoStep(history, document);
+        zd::bench::timeUndoAndRedo(history, document, undo, redo);
 
         // The whole command as the mouse makes it, drag included.
         start = Clock::now();
@@ -250,13 +243,7 @@ void BM_DeleteOf1000Brushes(benchmark::State& state) {
         whole = std::min(whole, millisecondsSince(start));
         if (!recorded) state.SkipWithError("the delete recorded no step");
 
-        start = Clock::now();
-        zd::undoStep(history, document);
-        undo = std::min(undo, millisecondsSince(start));
-        start = Clock::now();
-        zd::redoStep(history, document);
-        redo = std::min(redo, millisecondsSince(start));
-        zd::undoStep(history, document);
+        zd::bench::timeUndoAndRedo(history, document, undo, redo);
     }
     state.counters["best_ms"] = undo;
     state.counters["floor_ms"] = floor;

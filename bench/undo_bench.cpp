@@ -25,11 +25,13 @@
 #include "heap_count.h"
 #include "loading/map_loader.h"
 #include "selection/dragging.h"
+#include "undo_rounds.h"
 
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zd::bench::Clock;
+using zd::bench::millisecondsSince;
 
 const char* const kMap = ZD_MAPS_DIR "/e3m4.map";
 
@@ -43,9 +45,6 @@ bool loadMap(zd::MapDocument& document) {
     return true;
 }
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Looking down the z axis, so a drag in u and v moves along x and y.
 const zd::View& topView() {
@@ -118,14 +117,7 @@ void dragBenchmark(benchmark::State& state, int32_t kind) {
         spent += millisecondsSince(start);
         record = std::min(record, spent);
 
-        start = Clock::now();
-        zd::undoStep(history, document);
-        undo = std::min(undo, millisecondsSince(start));
-        start = Clock::now();
-        zd::redoStep(history, document);
-        redo = std::min(redo, millisecondsSince(start));
-        // Back to the map as read, so every round drags from the same start.
-        zd::undoStep(history, document);
+        zd::bench::timeUndoAndRedo(history, document, undo, redo);
         if (!recorded) state.SkipWithError("the drag recorded no step");
 
         start = Clock::now();
@@ -228,13 +220,7 @@ void BM_UndoDeleteOf1000Brushes(benchmark::State& state) {
         record = std::min(record, millisecondsSince(start));
         if (!recorded) state.SkipWithError("the delete recorded no step");
 
-        start = Clock::now();
-        zd::undoStep(history, document);
-        undo = std::min(undo, millisecondsSince(start));
-        start = Clock::now();
-        zd::redoStep(history, document);
-        redo = std::min(redo, millisecondsSince(start));
-        zd::undoStep(history, document);
+        zd::bench::timeUndoAndRedo(history, document, undo, redo);
     }
     state.counters["undo_ms"] = undo;
     state.counters["redo_ms"] = redo;

@@ -13,7 +13,6 @@
 // Rows run one map size after another, so that only one copied map is held at a time.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,6 +38,7 @@
 #include "editing/undo_history.h"
 #include "heap_count.h"
 #include "paired_rounds.h"
+#include "save_floor.h"
 #include "undo_rounds.h"
 #include "platform/scripted_platform.h"
 #include "selection/dragging.h"
@@ -293,22 +293,6 @@ void BM_HistoryMemoryAfter1000Drags(benchmark::State& state) {
     zd::stopJournal(document);
 }
 
-// The floor of a save: the same bytes written to a new file beside the target, flushed, renamed into place.
-bool writeFlushRename(const std::string& text, const std::string& path) {
-    const std::string temporary = path + ".floor";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 // Every number the writer writes, through std::to_chars as it writes it (the map is a Valve one: every number
 // in the shortest form that reads back).
 std::size_t toCharsOverEveryNumber(const zd::MapDocument& document) {
@@ -344,7 +328,7 @@ void BM_Save(benchmark::State& state) {
             if (!zd::writeMapFile(map.document, saved).ok) state.SkipWithError("the save failed");
         });
         rounds.floor([&] {
-            if (!writeFlushRename(text, floorTarget)) state.SkipWithError("the floor's write failed");
+            if (!zd::bench::writeFlushRename(text, floorTarget)) state.SkipWithError("the floor's write failed");
         });
         // The safe writer alone, with the text formatted already: what a save costs beyond the floor's calls.
         rounds.reference("safe_write", [&] { zd::writeMapText(text, saved); });

@@ -19,11 +19,17 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "document/change_journal.h"
+#include "document/parallel_work.h"
 #include "document/record_ops.h"
 
 namespace zd {
@@ -475,32 +481,191 @@ std::string mapTextOf(const MapTextJob& job) {
 
 namespace {
 
-// Formats the document in one pass, handing the text to `flush` each time it has grown past `chunk` bytes, and
-// the rest at the end; false as soon as a flush fails.
-template <typename Flush>
-bool formatInChunks(const MapDocument& document, std::size_t chunk, Flush&& flush) {
-    const bool valveMap = isValveMap(document);
-    std::string out;
-    out.reserve(chunk + (chunk >> 2));
-    const auto texts = std::make_unique<ShortestTexts>();
-    appendHeader(out, document);
-    const auto flushFull = [&] {
-        if (out.size() < chunk) return true;
-        if (!flush(out)) return false;
-        out.clear();
-        return true;
-    };
-    for (const Entity& entity : document.entities) {
-        appendEntityStart(out, entity);
-        if (!flushFull()) return false;
-        for (const Brush& brush : entity.brushes) {
-            appendBrush(out, brush, valveMap, " ", *texts);
-            if (!flushFull()) return false;
+// Where a piece of the save's text begins or ends: an entity and a step of it (0: its pairs, 1 + b: its brush b,
+// brushes + 1: its closing brace). The end of the text is the step 0 of the entity past the last.
+struct TextPlace {
+    int32_t entity = 0;
+    int32_t step = 0;
+};
+
+bool before(TextPlace a, TextPlace b) { return a.entity < b.entity || (a.entity == b.entity && a.step < b.step); }
+
+// Where each piece begins, every `grain` steps (a brush is one step, an entity's pairs and its brace one each),
+// so the large world entity is shared out by ranges of its brushes and small entities go many to a piece. Found
+// from the brush counts alone, without reading a brush.
+std::vector<TextPlace> pieceStarts(const MapDocument& document, int32_t grain) {
+    std::vector<TextPlace> starts{TextPlace{}};
+    const auto entities = static_cast<int32_t>(document.entities.size());
+    int64_t filled = 0;
+    for (int32_t e = 0; e < entities; ++e) {
+        const int64_t steps = static_cast<int64_t>(document.entities[static_cast<std::size_t>(e)].brushes.size()) + 2;
+        int64_t step = 0;
+        while (step < steps) {
+            const int64_t take = std::min(steps - step, grain - filled);
+            step += take;
+            filled += take;
+            if (filled < grain) continue;
+            filled = 0;
+            starts.push_back(step == steps ? TextPlace{e + 1, 0} : TextPlace{e, static_cast<int32_t>(step)});
         }
-        out += "}\n";
     }
-    return flush(out);
+    // A last start at the very end would begin an empty piece.
+    if (starts.size() > 1 && starts.back().entity == entities) starts.pop_back();
+    return starts;
 }
+
+// The text from `from` to `to`; the first piece carries the header lines.
+void formatPiece(std::string& out, const MapDocument& document, bool valveMap, TextPlace from, TextPlace to,
+                 ShortestTexts& texts) {
+    if (from.entity == 0 && from.step == 0) appendHeader(out, document);
+    for (TextPlace at = from; before(at, to); at = TextPlace{at.entity + 1, 0}) {
+        const Entity& entity = document.entities[static_cast<std::size_t>(at.entity)];
+        const auto brushes = static_cast<int32_t>(entity.brushes.size());
+        const int32_t stop = at.entity == to.entity ? to.step : brushes + 2;
+        for (int32_t step = at.step; step < stop; ++step) {
+            if (step == 0)
+                appendEntityStart(out, entity);
+            else if (step <= brushes)
+                appendBrush(out, entity.brushes[static_cast<std::size_t>(step - 1)], valveMap, " ", texts);
+            else
+                out += "}\n";
+        }
+    }
+}
+
+// The pieces of one save on their way from the formatting threads to the one that writes them. A piece is
+// formatted into the buffer of its place in a ring of `window` buffers, which it may take only once the piece
+// `window` before it has been written, so at most a window of text is held however large the map.
+struct PieceLine {
+    const MapDocument& document;
+    bool valveMap = false;
+    std::vector<TextPlace> starts;
+    TextPlace end;
+    int32_t count = 0;
+    int32_t window = 1;
+    std::vector<std::string> buffers;
+    std::vector<int32_t> finished;  // per buffer, the piece formatted in it last (-1: none yet)
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t nextPiece = 0;  // the next piece no thread has taken yet
+    int32_t written = 0;    // the pieces handed on so far, in order
+    bool stopped = false;   // a write or a format failed: nothing more is taken
+    std::exception_ptr failure;
+
+    PieceLine(const MapDocument& doc, int32_t grain, int32_t windowSize)
+        : document(doc), valveMap(isValveMap(doc)), starts(pieceStarts(doc, grain)),
+          end{static_cast<int32_t>(doc.entities.size()), 0}, count(static_cast<int32_t>(starts.size())),
+          window(std::max(windowSize, 1)), buffers(static_cast<std::size_t>(window)),
+          finished(static_cast<std::size_t>(window), -1) {}
+
+    // Under the lock: a piece that may be taken now, or -1.
+    int32_t takePiece() {
+        if (stopped || nextPiece >= count || nextPiece >= written + window) return -1;
+        return nextPiece++;
+    }
+
+    // Formats the piece without the lock (no other thread touches its buffer meanwhile) and marks it done;
+    // a failure stops the line and is kept to be thrown again by the writing thread.
+    void format(int32_t piece, ShortestTexts& texts) {
+        std::string& out = buffers[static_cast<std::size_t>(piece % window)];
+        out.clear();
+        const TextPlace to = piece + 1 < count ? starts[static_cast<std::size_t>(piece + 1)] : end;
+        bool ok = true;
+        try {
+            formatPiece(out, document, valveMap, starts[static_cast<std::size_t>(piece)], to, texts);
+        } catch (...) {
+            ok = false;
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!failure) failure = std::current_exception();
+            stopped = true;
+        }
+        if (ok) {
+            const std::lock_guard<std::mutex> hold(lock);
+            finished[static_cast<std::size_t>(piece % window)] = piece;
+        }
+        changed.notify_all();
+    }
+
+    void help() {
+        std::unique_ptr<ShortestTexts> texts;
+        try {
+            texts = std::make_unique<ShortestTexts>();
+        } catch (const std::bad_alloc&) {
+            return;  // the other threads format this one's share
+        }
+        for (;;) {
+            int32_t piece = -1;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return stopped || nextPiece >= count || nextPiece < written + window; });
+                piece = takePiece();
+            }
+            if (piece < 0) return;
+            format(piece, *texts);
+        }
+    }
+};
+
+}  // namespace
+
+bool formatMapPieces(const MapDocument& document, const SaveSplit& split,
+                     const std::function<bool(const std::string&)>& take) {
+    const int32_t threads = std::max(split.threads, 1);
+    PieceLine line(document, std::max(split.stepsPerPiece, 1), split.window > 0 ? split.window : 2 * threads);
+    const auto texts = std::make_unique<ShortestTexts>();
+    std::vector<std::thread> helpers;
+    const int32_t wanted = std::min(threads, line.count) - 1;
+    try {
+        helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
+        for (int32_t i = 0; i < wanted; ++i) helpers.emplace_back([&line] { line.help(); });
+    } catch (...) {
+        // No thread to be had: the pieces are formatted by those there are, this one at least.
+    }
+    // This thread hands the pieces on in order; while the next one is not ready it formats one itself, so with
+    // no helper it formats and writes each piece in turn.
+    bool ok = true;
+    std::unique_lock<std::mutex> hold(line.lock);
+    while (line.written < line.count && !line.stopped) {
+        const auto slot = static_cast<std::size_t>(line.written % line.window);
+        if (line.finished[slot] == line.written) {
+            hold.unlock();
+            std::exception_ptr thrown;
+            try {
+                ok = take(line.buffers[slot]);
+            } catch (...) {
+                // Thrown again once the helpers have stopped, as a thread still running may not be left.
+                thrown = std::current_exception();
+                ok = false;
+            }
+            hold.lock();
+            if (thrown && !line.failure) line.failure = thrown;
+            if (!ok) {
+                line.stopped = true;
+                break;
+            }
+            ++line.written;
+            line.changed.notify_all();
+            continue;
+        }
+        const int32_t piece = line.takePiece();
+        if (piece >= 0) {
+            hold.unlock();
+            line.format(piece, *texts);
+            hold.lock();
+            continue;
+        }
+        line.changed.wait(hold);
+    }
+    line.stopped = true;
+    hold.unlock();
+    line.changed.notify_all();
+    for (std::thread& helper : helpers) helper.join();
+    if (line.failure) std::rethrow_exception(line.failure);
+    return ok;
+}
+
+namespace {
 
 // The safe write: a temporary beside the target, filled by `body` (false with the error when a write fails),
 // flushed, given the old file's permissions and renamed into place.
@@ -562,21 +727,39 @@ FileResult writeSafely(const std::string& path, Body&& body) {
     return FileResult{};
 }
 
-// A save's text goes to the file a quarter of a megabyte at a time as it is formatted, and the disk is started on each part
-// at once, so that the flush at the end has little left to do and no copy of the whole text is ever held.
-constexpr std::size_t kSaveChunk = std::size_t{1} << 18;
+// Writes the pieces of a text one after the other and starts the disk on each at once, so that the flush at the
+// end has little left to do.
+struct PieceWriter {
+    int fd = -1;
+    off_t written = 0;
+
+    bool put(const std::string& piece, int& error) {
+        if (!writeAll(fd, piece, error)) return false;
+        ::sync_file_range(fd, written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        written += static_cast<off_t>(piece.size());
+        return true;
+    }
+};
+
+// The pieces of a save: a brush is a step, so a piece holds a few hundred kilobytes of text.
+constexpr int32_t kSaveSteps = 256;
 
 }  // namespace
 
 FileResult writeMapFile(const MapDocument& document, const std::string& path) {
+    return writeMapFile(document, path, SaveSplit{usableCores(), kSaveSteps, 0});
+}
+
+FileResult writeMapFile(const MapDocument& document, const std::string& path, const SaveSplit& split) {
     return writeSafely(path, [&](int fd, int& error) {
-        off_t written = 0;
-        return formatInChunks(document, kSaveChunk, [&](const std::string& part) {
-            if (!writeAll(fd, part, error)) return false;
-            ::sync_file_range(fd, written, static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
-            written += static_cast<off_t>(part.size());
-            return true;
-        });
+        PieceWriter writer{fd};
+        try {
+            return formatMapPieces(document, split, [&](const std::string& piece) { return writer.put(piece, error); });
+        } catch (const std::bad_alloc&) {
+            // Reported as the failed write it is, so the temporary is removed and the old file kept.
+            error = ENOMEM;
+            return false;
+        }
     });
 }
 
@@ -586,8 +769,9 @@ FileResult writeMapText(const std::string& text, const std::string& path) {
 
 FileResult writeMapText(const std::vector<std::string>& parts, const std::string& path) {
     return writeSafely(path, [&](int fd, int& error) {
+        PieceWriter writer{fd};
         for (const std::string& part : parts)
-            if (!writeAll(fd, part, error)) return false;
+            if (!writer.put(part, error)) return false;
         return true;
     });
 }

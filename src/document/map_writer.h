@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,26 @@ struct ObjectChoice {
 // over.
 std::string formatMapObjects(const MapDocument& document, const std::vector<ObjectChoice>& choices);
 
+// How a save shares out its text: pieces of `stepsPerPiece` steps (a brush is one, an entity's pairs and its
+// closing brace one each) formatted on `threads` threads, at most `window` pieces held at a time (0: twice the
+// threads).
+struct SaveSplit {
+    int32_t threads = 1;
+    int32_t stepsPerPiece = 256;
+    int32_t window = 0;
+};
+
+// formatMapText's text in pieces, formatted as `split` says and handed to `take` one after the other in order on
+// the calling thread, while the other threads format the pieces after it; the text of all of them is exactly
+// formatMapText's. Stops, and gives false, as soon as `take` does. The document is only read.
+bool formatMapPieces(const MapDocument& document, const SaveSplit& split,
+                     const std::function<bool(const std::string&)>& take);
+
 // Writes the document to `path` through a temporary file in the same folder that replaces the target only
-// once it is complete, so a failed write never loses the previous file. The document is not changed.
+// once it is complete, so a failed write never loses the previous file. The document is not changed. The text
+// is formatted on every usable core while the finished pieces are written, or as `split` says.
 FileResult writeMapFile(const MapDocument& document, const std::string& path);
+FileResult writeMapFile(const MapDocument& document, const std::string& path, const SaveSplit& split);
 
 // The same safe write of a text already formatted, given whole or in parts written one after the other; it
 // touches no document, so it may run on any thread.

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "document/map_reader.h"
@@ -603,6 +604,202 @@ TEST_F(MapFileWrite, WriteErrorPartWayLeavesTheOldFileAsItWas) {
     EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
+}
+
+// A world of `brushes` cube brushes between entities of pairs alone and an entity of a few brushes, with
+// header lines: enough steps for many small pieces, and every kind of step at a piece's edge.
+MapDocument manyPieceDocument(int32_t brushes) {
+    MapDocument document = newDocument();
+    document.headerLines = "// Game: Quake\n// Format: Standard\n";
+    Entity& world = document.entities[0];
+    for (int32_t i = 0; i < brushes; ++i) {
+        const int32_t b = appendElement(world.brushes, world.brushCount, defaultBrush);
+        for (Plane plane : cubePlanes()) {
+            plane.points[0].x += i;
+            plane.texture = "T" + std::to_string(i % 7);
+            appendElement(world.brushes[b].planes, world.brushes[b].planeCount, plane);
+        }
+    }
+    for (int32_t e = 0; e < 5; ++e) {
+        const int32_t entity = appendElement(document.entities, document.entityCount, defaultEntity);
+        appendElement(document.entities[entity].keyValues, document.entities[entity].keyValueCount,
+                      KeyValue{"classname", "light"});
+        if (e == 2) {
+            for (int32_t i = 0; i < 3; ++i) {
+                Entity& door = document.entities[entity];
+                const int32_t b = appendElement(door.brushes, door.brushCount, defaultBrush);
+                appendElement(door.brushes[b].planes, door.brushes[b].planeCount, cubePlanes()[i]);
+            }
+        }
+    }
+    appendElement(document.entities, document.entityCount, defaultEntity);  // no pairs, no brushes
+    return document;
+}
+
+// The steps a document's text is cut at: each brush, and each entity's pairs and its closing brace.
+int64_t stepsOf(const MapDocument& document) {
+    int64_t steps = 0;
+    for (const Entity& entity : document.entities) steps += static_cast<int64_t>(entity.brushes.size()) + 2;
+    return steps;
+}
+
+// "" for equal texts, else where they part and a little of each from there, so a map's text is not printed whole.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+    if (got == expected) return "";
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), expected.size())),
+                      expected.begin())
+            .first -
+        got.begin());
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) + ", first difference at " +
+           std::to_string(at) + ": \"" + got.substr(at, 40) + "\" instead of \"" + expected.substr(at, 40) + "\"";
+}
+
+struct Pieces {
+    std::string text;
+    int64_t count = 0;
+    int64_t empty = 0;
+};
+
+Pieces piecesOf(const MapDocument& document, const SaveSplit& split) {
+    Pieces pieces;
+    const bool ok = formatMapPieces(document, split, [&](const std::string& piece) {
+        pieces.text += piece;
+        ++pieces.count;
+        pieces.empty += piece.empty();
+        return true;
+    });
+    EXPECT_TRUE(ok);
+    return pieces;
+}
+
+std::string splitName(const SaveSplit& split) {
+    return std::to_string(split.threads) + " threads, " + std::to_string(split.stepsPerPiece) + " steps a piece, window " +
+           std::to_string(split.window);
+}
+
+// Whatever the pieces, the threads and the window, the pieces put together are formatMapText's text, cut where
+// the steps say (so a large map is never formatted as one piece), and none is empty.
+TEST(MapWriterPieces, PiecesMakeFormatMapTextByteForByteForEverySplit) {
+    MapDocument onlyHeader;
+    onlyHeader.headerLines = "// Game: Quake";
+    MapDocument bigValue = newDocument();
+    bigValue.entities[0].keyValues[0].value = std::string(300 * 1024, 'v');
+    const struct {
+        const char* name;
+        MapDocument document;
+    } fixtures[] = {
+        {"no entities", MapDocument{}},
+        {"a header and no entity", onlyHeader},
+        {"a new document", newDocument()},
+        {"a pair larger than a piece", bigValue},
+        {"a world of many brushes among small entities", manyPieceDocument(300)},
+    };
+    for (const auto& fixture : fixtures) {
+        const std::string expected = formatMapText(fixture.document);
+        const int64_t steps = stepsOf(fixture.document);
+        for (const int32_t threads : {1, 2, 3, 8})
+            for (const int32_t grain : {1, 2, 5, 256, 1 << 30})
+                for (const int32_t window : {0, 1, 3}) {
+                    const SaveSplit split{threads, grain, window};
+                    SCOPED_TRACE(std::string(fixture.name) + ", " + splitName(split));
+                    const Pieces pieces = piecesOf(fixture.document, split);
+                    EXPECT_EQ(firstDifference(pieces.text, expected), "");
+                    EXPECT_EQ(pieces.count, std::max<int64_t>(1, (steps + grain - 1) / grain));
+                    EXPECT_EQ(pieces.empty, expected.empty() ? 1 : 0);
+                }
+    }
+}
+
+std::vector<fs::path> sharedMaps() {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(test::mapsDir())) return files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(test::mapsDir()))
+        if (entry.path().extension() == ".map") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every shared map, saved in pieces on several threads and in one, gives the file formatMapText's text would.
+TEST_F(MapFileWrite, EverySharedMapSavedInPiecesIsFormatMapTextByteForByte) {
+    const std::vector<fs::path> files = sharedMaps();
+    if (files.empty()) GTEST_SKIP() << "real maps folder " << test::mapsDir() << " has no map: skipped";
+    const SaveSplit splits[] = {{1, 256, 0}, {1, 3, 1}, {3, 7, 2}, {8, 1, 0}, {8, 64, 4}, {8, 1 << 30, 0}};
+    const fs::path saved = folder_ / "saved.map";
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        MapDocument document;
+        ASSERT_TRUE(readMapFile(file.string(), document).ok);
+        const std::string expected = formatMapText(document);
+        for (const SaveSplit& split : splits) {
+            SCOPED_TRACE(splitName(split));
+            EXPECT_EQ(firstDifference(piecesOf(document, split).text, expected), "");
+            const FileResult result = writeMapFile(document, saved.string(), split);
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(firstDifference(readFile(saved), expected), "");
+        }
+        ASSERT_TRUE(writeMapFile(document, saved.string()).ok);  // on every usable core
+        EXPECT_EQ(firstDifference(readFile(saved), expected), "");
+        EXPECT_EQ(entries(), std::vector<std::string>{"saved.map"});
+    }
+}
+
+// A taker that refuses a piece, or throws, stops the line there: no piece after it is handed on, the ones
+// before it are the text's start in order, and the formatting threads are all stopped when the call returns.
+TEST(MapWriterPieces, ATakerThatFailsStopsThePiecesThere) {
+    const MapDocument document = manyPieceDocument(400);
+    const std::string whole = formatMapText(document);
+    for (const int32_t threads : {1, 4, 8})
+        for (const int32_t stopAt : {0, 5, 60}) {
+            const SaveSplit split{threads, 3, 4};
+            SCOPED_TRACE(splitName(split) + ", stopping at piece " + std::to_string(stopAt));
+            std::string text;
+            int32_t calls = 0;
+            const bool ok = formatMapPieces(document, split, [&](const std::string& piece) {
+                if (calls++ == stopAt) return false;
+                text += piece;
+                return true;
+            });
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(calls, stopAt + 1);
+            EXPECT_FALSE(text.empty() && stopAt > 0);
+            EXPECT_EQ(whole.compare(0, text.size(), text), 0);
+
+            calls = 0;
+            EXPECT_THROW(formatMapPieces(document, split,
+                                         [&](const std::string&) -> bool {
+                                             if (calls++ == stopAt) throw std::runtime_error("refused");
+                                             return true;
+                                         }),
+                         std::runtime_error);
+            EXPECT_EQ(calls, stopAt + 1);
+        }
+}
+
+// A write that fails part-way while other threads are still formatting: the old file is kept, the temporary
+// removed and the reason given, whatever the split.
+TEST_F(MapFileWrite, WriteErrorPartWayOnSeveralThreadsLeavesTheOldFileAsItWas) {
+    const fs::path path = folder_ / "old.map";
+    const std::string old = "{\n \"classname\" \"worldspawn\"\n}\n";
+    const MapDocument big = manyPieceDocument(2000);
+    for (const SaveSplit& split : {SaveSplit{8, 4, 0}, SaveSplit{3, 1, 1}, SaveSplit{8, 1 << 30, 0}}) {
+        SCOPED_TRACE(splitName(split));
+        writeFile(path, old);
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 20000;
+        const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileResult result = writeMapFile(big, path.string(), split);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(entries(), std::vector<std::string>{"old.map"});
+    }
 }
 
 }  // namespace

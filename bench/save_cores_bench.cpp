@@ -47,6 +47,8 @@ void BM_SaveOnAllCores(benchmark::State& state) {
         rounds.floor([&] {
             if (!zd::bench::writeFlushRename(text, floorTarget)) state.SkipWithError("the floor's write failed");
         });
+        // The safe writer alone, with the text formatted already: what a save costs beyond the floor's calls.
+        rounds.reference("safe_write", [&] { zd::writeMapText(text, saved); });
         // The formatting alone on the same cores, the pieces handed to nothing.
         rounds.reference("format", [&] {
             zd::formatMapPieces(document, zd::SaveSplit{cores, 256, 0}, [](const std::string& piece) {
@@ -62,9 +64,9 @@ void BM_SaveOnAllCores(benchmark::State& state) {
     std::filesystem::remove(saved);
     std::filesystem::remove(floorTarget);
 }
-BENCHMARK(BM_SaveOnAllCores)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOnAllCores)->Arg(4)->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveOnAllCores)->Arg(8)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOnAllCores)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOnAllCores)->Arg(4)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOnAllCores)->Arg(8)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

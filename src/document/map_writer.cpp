@@ -622,8 +622,8 @@ bool formatMapPieces(const MapDocument& document, const SaveSplit& split,
     } catch (...) {
         // No thread to be had: the pieces are formatted by those there are, this one at least.
     }
-    // This thread hands the pieces on in order; while the next one is not ready it formats one itself, so with
-    // no helper it formats and writes each piece in turn.
+    // This thread hands the pieces on in order; when no thread has taken the next one yet it formats that one
+    // itself, so with no helper it formats and writes each piece in turn.
     bool ok = true;
     std::unique_lock<std::mutex> hold(line.lock);
     while (line.written < line.count && !line.stopped) {
@@ -648,7 +648,8 @@ bool formatMapPieces(const MapDocument& document, const SaveSplit& split,
             line.changed.notify_all();
             continue;
         }
-        const int32_t piece = line.takePiece();
+        // Only the piece due next: one further on would keep the pieces before it from the file meanwhile.
+        const int32_t piece = line.nextPiece == line.written ? line.takePiece() : -1;
         if (piece >= 0) {
             hold.unlock();
             line.format(piece, *texts);
@@ -727,16 +728,24 @@ FileResult writeSafely(const std::string& path, Body&& body) {
     return FileResult{};
 }
 
-// Writes the pieces of a text one after the other and starts the disk on each at once, so that the flush at the
-// end has little left to do.
+// Writes the pieces of a text one after the other and starts the disk on what they hold once a span of it is
+// written, so that the disk works while the rest is formatted and the flush at the end has little left to do.
+// The span is a megabyte at first, so a small map's file is under way early, and grows with the file to eight,
+// since a call for every megabyte of a large map costs more than the larger writes save.
 struct PieceWriter {
+    static constexpr off_t kFirstSpan = off_t{1} << 20;
+    static constexpr off_t kLongestSpan = off_t{8} << 20;
     int fd = -1;
     off_t written = 0;
+    off_t started = 0;  // the disk has been started on the text before this
 
     bool put(const std::string& piece, int& error) {
         if (!writeAll(fd, piece, error)) return false;
-        ::sync_file_range(fd, written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
         written += static_cast<off_t>(piece.size());
+        if (written - started >= std::clamp(started / 4, kFirstSpan, kLongestSpan)) {
+            ::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
         return true;
     }
 };

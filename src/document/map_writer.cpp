@@ -15,12 +15,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
-#include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>

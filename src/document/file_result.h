@@ -8,6 +8,8 @@ namespace zd {
 struct FileResult {
     bool ok = true;
     std::string error;  // empty when ok
+    // A read the mapper cancelled: not ok, with no error to show.
+    bool cancelled = false;
 };
 
 }  // namespace zd

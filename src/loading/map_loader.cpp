@@ -20,6 +20,8 @@ namespace {
 // The longest file whose length plus the terminating zero byte still fits the scan's 32-bit count.
 constexpr int64_t kLongestFile = std::numeric_limits<int32_t>::max() - 1;
 
+const FileResult kCancelled{false, "", true};
+
 FileResult failure(const std::string& what, const std::string& path, int error) {
     return FileResult{false, what + " \"" + path + "\": " + std::strerror(error)};
 }
@@ -30,13 +32,23 @@ MapDocument loadMapText(const char* text, int32_t length, ReadReport* report) {
     return loadMapTextOn(text, length, report, usableCores());
 }
 
-MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads, int32_t grain) {
+MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads, int32_t grain,
+                          WorkProgress* progress) {
+    const auto cancelled = [progress] { return progress != nullptr && progress->cancel.load(); };
+    if (progress != nullptr) progress->whole.store(length);
     MapOutline outline = outlineMapText(text, length);
+    if (cancelled()) return MapDocument{};
     MapDocument& document = outline.document;
     const auto brushes = static_cast<int32_t>(outline.brushes.size());
+    // Where the text of brush i begins (the end of the text past the last): the pieces share the text out.
+    const auto textBefore = [&](int32_t i) {
+        return i < brushes ? static_cast<int64_t>(outline.brushes[static_cast<std::size_t>(i)].start) : int64_t{length};
+    };
+    if (progress != nullptr) progress->done.fetch_add(textBefore(0));
     std::vector<std::vector<ScanProblem>> brushProblems(report != nullptr ? outline.brushes.size() : 0);
     // Each brush is read and rebuilt on its own: both touch nothing but its record.
     parallelFor(brushes, grain, threads, [&](int32_t begin, int32_t end) {
+        if (cancelled()) return;
         for (int32_t i = begin; i < end; ++i) {
             const BrushSpan& span = outline.brushes[static_cast<std::size_t>(i)];
             Brush& brush = document.entities[static_cast<std::size_t>(span.entity)]
@@ -45,7 +57,9 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
                           report != nullptr ? &brushProblems[static_cast<std::size_t>(i)] : nullptr);
             rebuildBrush(document, span.entity, span.brush);
         }
+        if (progress != nullptr) progress->done.fetch_add(textBefore(end) - textBefore(begin));
     });
+    if (cancelled()) return MapDocument{};
     if (report != nullptr) reportScan(text, outline, brushProblems, *report);
     // Then every entity, once its brushes are rebuilt: one without an origin key stands at their minimum
     // corner.
@@ -55,7 +69,7 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
     return std::move(document);
 }
 
-FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report) {
+FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report, WorkProgress* progress) {
     // Opened without blocking, so that a FIFO is refused below instead of waiting for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure("cannot open", path, errno);
@@ -91,6 +105,10 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
             return failure("cannot read", path, error);
         }
         if (got == 0) break;
+        if (progress != nullptr && progress->cancel.load()) {
+            ::close(fd);
+            return kCancelled;
+        }
         if (static_cast<int64_t>(text.size()) + got > kLongestFile) {
             ::close(fd);
             return FileResult{false, "cannot open \"" + path + "\": the file is longer than " +
@@ -102,7 +120,15 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
 
     // The scan counts the terminating zero byte as part of the text.
     text.push_back('\0');
-    document = loadMapText(text.data(), static_cast<int32_t>(text.size()), report);
+    // Loaded apart and handed over only once it is known not to be cancelled, so that a Cancel that comes
+    // after the load's last check still leaves the caller's document and report as they were.
+    ReadReport loadedReport;
+    MapDocument loaded = loadMapTextOn(text.data(), static_cast<int32_t>(text.size()),
+                                       report != nullptr ? &loadedReport : nullptr, usableCores(), kBrushPieceGrain,
+                                       progress);
+    if (progress != nullptr && progress->cancel.load()) return kCancelled;
+    document = std::move(loaded);
+    if (report != nullptr) *report = std::move(loadedReport);
     return FileResult{};
 }
 

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/file_result.h"
 #include "document/read_report.h"
+#include "document/work_progress.h"
 
 namespace zd {
 
@@ -21,11 +22,20 @@ MapDocument loadMapText(const char* text, int32_t length, ReadReport* report = n
 
 // The same on at most `threads` threads (loadMapText takes every usable core), the brushes handed out in
 // pieces of `grain`: whatever the threads and pieces, the document and report are the one-thread read's.
+// When `progress` is given, its whole is set to `length` and its done counts the bytes of text read so far:
+// the text before the first brush once the outline is found, then the text of each piece of brushes as it is
+// rebuilt, so that it rises to the whole. Its cancel flag is looked at after the outline and before each
+// piece; once it is seen the read stops, its half-built document is dropped, `report` is left untouched and
+// a document without entities is returned.
+inline constexpr int32_t kBrushPieceGrain = 64;
 MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads,
-                          int32_t grain = 64);
+                          int32_t grain = kBrushPieceGrain, WorkProgress* progress = nullptr);
 
 // Reads a whole file and loads it into `document`, and `report` when given. When the file cannot be opened or
-// read, `document` and `report` are left untouched and the result says why.
-FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report = nullptr);
+// read, `document` and `report` are left untouched and the result says why. With `progress`, the load counts
+// and checks it as loadMapTextOn does (the reading of the file checks its cancel flag too); a read whose
+// cancel flag is set by the time it ends leaves `document` and `report` untouched and returns cancelled.
+FileResult readMapFile(const std::string& path, MapDocument& document, ReadReport* report = nullptr,
+                       WorkProgress* progress = nullptr);
 
 }  // namespace zd

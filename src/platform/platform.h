@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/work_progress.h"
 #include "resources/window_styles.h"
 #include "view/drawing_device.h"
 
@@ -350,6 +351,14 @@ public:
     // The title of a window or dialog, or the text of a control.
     virtual BOOL SetWindowText(HWND window, const std::string& text) = 0;
 
+    // A modal dialog for work another thread does: the caption, one line of text, a bar that follows
+    // progress.done out of progress.whole from a timer, and a Cancel button. Cancel (Escape, the close box)
+    // sets progress.cancel and leaves the dialog up, its button disabled, until the work stops; the dialog
+    // closes once progress.ended is set (at once when it already is). Timers and a termination signal reach
+    // the windows as in every modal loop. Returns IDOK when the work ended without a Cancel, IDCANCEL after one.
+    virtual int32_t ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
+                                   WorkProgress& progress) = 0;
+
     // A top-level window of text lines that nothing is drawn into, for the build's log: made hidden, shown
     // with ShowWindow (SW_SHOWNA leaves the keyboard focus where it is) and ended with DestroyWindow. Its
     // close box only hides it.
@@ -438,6 +447,10 @@ inline LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM 
     return currentPlatform().SendDlgItemMessage(dialog, id, message, wParam, lParam);
 }
 inline BOOL SetWindowText(HWND window, const std::string& text) { return currentPlatform().SetWindowText(window, text); }
+inline int32_t ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
+                              WorkProgress& progress) {
+    return currentPlatform().ProgressDialog(owner, caption, text, progress);
+}
 inline HWND CreateLogWindow(const std::string& title) { return currentPlatform().CreateLogWindow(title); }
 inline BOOL AppendLogLine(HWND log, const std::string& line) { return currentPlatform().AppendLogLine(log, line); }
 inline BOOL ClearLog(HWND log) { return currentPlatform().ClearLog(log); }

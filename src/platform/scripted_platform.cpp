@@ -1,5 +1,8 @@
 #include "platform/scripted_platform.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/termination_signal.h"
 #include "resources/dialog_resource.h"
 
@@ -615,6 +618,53 @@ BOOL ScriptedPlatform::SetWindowText(HWND handle, const std::string& text) {
     if (w == nullptr) return FALSE;
     w->title = text;
     return TRUE;
+}
+
+bool ScriptedPlatform::pressProgressCancel() {
+    if (openProgress_ == nullptr) return false;
+    openProgress_->cancel.store(true);
+    progressDialogsShown[openProgressShown_].cancelPressed = true;
+    return true;
+}
+
+int32_t ScriptedPlatform::ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
+                                         WorkProgress& progress) {
+    progressDialogsShown.push_back({owner, caption, text, {}, 0, false, 0});
+    const std::size_t index = progressDialogsShown.size() - 1;
+    // The dialog before this one comes back however this one ends, a signal's exit included.
+    struct Restore {
+        ScriptedPlatform& platform;
+        WorkProgress* progress;
+        std::size_t shown;
+        ~Restore() {
+            platform.openProgress_ = progress;
+            platform.openProgressShown_ = shown;
+        }
+    } restore{*this, openProgress_, openProgressShown_};
+    openProgress_ = &progress;
+    openProgressShown_ = index;
+    const auto look = [this, index, &progress] {
+        std::vector<int64_t>& seen = progressDialogsShown[index].doneSeen;
+        const int64_t done = progress.done.load();
+        if (seen.empty() || seen.back() != done) seen.push_back(done);
+    };
+    look();
+    if (progressScript) {
+        const auto script = std::move(progressScript);
+        progressScript = nullptr;
+        script(*this, progress);
+    }
+    runModalTurn();
+    while (!progress.ended.load()) {
+        look();
+        runModalTurn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    look();
+    ShownProgress& shown = progressDialogsShown[index];
+    shown.whole = progress.whole.load();
+    shown.result = shown.cancelPressed ? IDCANCEL : IDOK;
+    return shown.result;
 }
 
 HWND ScriptedPlatform::CreateLogWindow(const std::string& title) {

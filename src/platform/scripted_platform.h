@@ -147,6 +147,26 @@ public:
     LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL SetWindowText(HWND window, const std::string& text) override;
 
+    // --- Progress dialogs. Each stays until the work it follows has ended, looking at the record between turns
+    // of its loop as the Qt dialog's timer does; the work runs on a thread of its own, so the loop waits.
+    struct ShownProgress {
+        HWND owner = 0;
+        std::string caption;
+        std::string text;
+        std::vector<int64_t> doneSeen;  // each value of done the loop met that differed from the one before
+        int64_t whole = 0;              // once the work ended
+        bool cancelPressed = false;
+        int32_t result = 0;
+    };
+    // When set, run once by the next progress dialog as it shows, before its loop waits for the work: it may
+    // fire timers, look at the editor, let the work go on and press Cancel.
+    std::function<void(ScriptedPlatform& platform, WorkProgress& progress)> progressScript;
+    std::vector<ShownProgress> progressDialogsShown;
+    // Cancel in the progress dialog that is open, as a click on its button; false when none is.
+    bool pressProgressCancel();
+    int32_t ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
+                           WorkProgress& progress) override;
+
     // Log windows are windows of the class kLogWindowClass with no procedure; their lines are kept here.
     static constexpr const char* kLogWindowClass = "#log";
     std::map<HWND, std::vector<std::string>> logLines;
@@ -279,6 +299,9 @@ private:
     DialogControlState* findControlByHandle(HWND control);
     void notify(HWND dialog, const DialogControlState& control, uint32_t code);
     std::map<HWND, DialogState> dialogs_;
+    // The progress dialog that is open: its record and its entry in progressDialogsShown.
+    WorkProgress* openProgress_ = nullptr;
+    std::size_t openProgressShown_ = 0;
 
     Window* find(HWND handle);
     void sendSize(Window& window, WPARAM kind);

@@ -7,13 +7,13 @@
 #include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
-#include "loading/map_loader.h"
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
 #include "shell/editing_keys.h"
 #include "shell/map_file_guard.h"
 #include "shell/mouse.h"
+#include "shell/open_progress.h"
 #include "shell/view_keys.h"
 #include "shell/view_mouse.h"
 #include "shell/window_title.h"
@@ -167,7 +167,8 @@ bool offerToSaveChanges() {
 
 // Files a second start of the editor handed over; they wait in the socket while a drag or placement runs.
 void takeOpenRequests() {
-    if (openRequestListener == nullptr || editor.dragActive != 0 || middleDragRunning()) return;
+    // A read whose progress dialog is open lets the timer in: the files wait until it is over.
+    if (openRequestListener == nullptr || editor.dragActive != 0 || middleDragRunning() || mapReadRunning()) return;
     for (const std::string& path : openRequestListener->takeRequests()) {
         // The mapper asked for this window: it comes to the front before anything is asked.
         ShowWindow(editor.mainWindow, SW_SHOW);
@@ -255,7 +256,9 @@ void openMapFile(const std::string& path) {
     const DiskStamp stamp = diskStampOf(path);
     MapDocument opened;
     ReadReport report;
-    const FileResult result = readMapFile(path, opened, &report);
+    const FileResult result = readMapFileWithProgress(editor.mainWindow, path, opened, report);
+    // A Cancel in the progress dialog keeps everything of the open map.
+    if (result.cancelled) return;
     if (!result.ok) {
         showFileError(result);
         return;

@@ -83,6 +83,8 @@ public:
     int32_t GetDlgItemText(HWND dialog, int32_t id, std::string& text) override;
     LRESULT SendDlgItemMessage(HWND dialog, int32_t id, UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL SetWindowText(HWND window, const std::string& text) override;
+    int32_t ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
+                           WorkProgress& progress) override;
     HWND CreateLogWindow(const std::string& title) override;
     BOOL AppendLogLine(HWND log, const std::string& line) override;
     BOOL ClearLog(HWND log) override;

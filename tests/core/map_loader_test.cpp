@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/map_reader.h"
@@ -153,6 +156,179 @@ TEST(MapLoader, ACutOrBrokenMapReadOnSeveralThreadsIsTheOneThreadRead) {
         if (one.report != "count 0") ++withProblems;
     }
     EXPECT_GT(withProblems, static_cast<int32_t>(texts.size()) / 2);
+}
+
+// A read's progress as another thread sees it, looked at as fast as that thread can while the read runs: the
+// values of done it met, each differing from the one before, and the looks where done stood past the whole.
+struct Samples {
+    std::vector<int64_t> done;
+    int32_t pastTheWhole = 0;
+};
+
+template <typename Read>
+Samples sampledWhile(WorkProgress& progress, Read read) {
+    Samples samples;
+    std::atomic<bool> over{false};
+    const auto look = [&] {
+        // The whole first: it is set before anything is counted, so done read after it never passes it.
+        const int64_t whole = progress.whole.load();
+        const int64_t done = progress.done.load();
+        if (done > whole) ++samples.pastTheWhole;
+        if (samples.done.empty() || samples.done.back() != done) samples.done.push_back(done);
+    };
+    std::thread watcher([&] {
+        while (!over.load()) look();
+    });
+    read();
+    over.store(true);
+    watcher.join();
+    look();
+    return samples;
+}
+
+// On texts with and without brushes, whole, cut and real, on one thread and several, the bytes counted never
+// fall, never pass the whole, and end at the whole (the text with its terminating zero), and the document
+// read is the one read without a progress record.
+TEST(MapLoader, ProgressRisesToTheWholeTextAndNeverFalls) {
+    struct Case {
+        std::string what;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"the empty text", ""},
+        {"entities without brushes", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n}\n"},
+        {"two entities, one brush", kMap},
+        {"text after the last brush", kMap + "\n// a comment the scan skips\n{\n\"classname\" \"info_null\"\n}\n"},
+        {"a brush cut short", kMap.substr(0, kMap.find("( 32 112"))},
+    };
+    if (std::filesystem::exists(test::mapPath("e3m4.map"))) cases.push_back({"e3m4.map", fileText(test::mapPath("e3m4.map"))});
+    for (const Case& c : cases) {
+        const auto length = static_cast<int32_t>(c.text.size() + 1);
+        const std::string plain = test::recordsDump(loadMapTextOn(c.text.c_str(), length, nullptr, 1));
+        for (const auto& [threads, grain] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 64}}) {
+            SCOPED_TRACE(c.what + ", " + std::to_string(threads) + " threads, pieces of " + std::to_string(grain));
+            WorkProgress progress;
+            MapDocument document;
+            const Samples samples = sampledWhile(progress, [&] {
+                document = loadMapTextOn(c.text.c_str(), length, nullptr, threads, grain, &progress);
+            });
+            EXPECT_TRUE(std::is_sorted(samples.done.begin(), samples.done.end()));
+            EXPECT_EQ(samples.pastTheWhole, 0);
+            EXPECT_EQ(progress.whole.load(), length);
+            EXPECT_EQ(samples.done.back(), length);
+            EXPECT_FALSE(progress.cancel.load());
+            EXPECT_EQ(test::dumpDifference(test::recordsDump(document), plain), "");
+        }
+    }
+}
+
+std::string writeTemporaryMap(const std::string& name, const std::string& text) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A cancel stops the read at its next check: set before the read, no brush is read at all; set while it runs,
+// it stops partway. Either way the document and the report it was to fill are as they were, and readMapFile
+// says the read was cancelled, with no error to show.
+TEST(MapLoader, ACancelledReadStopsAndLeavesItsTargetUntouched) {
+    const std::string path = writeTemporaryMap("zd_cancelled_read.map", kMap);
+    // The target holds another map and the report of a broken read, so that any write to them shows.
+    const std::string held = "{\n\"classname\" \"worldspawn\"\n\"message\" \"the map that was open\"\n}\n{\n";
+    const auto heldLength = static_cast<int32_t>(held.size() + 1);
+    ReadReport heldReport;
+    const MapDocument heldDocument = loadMapText(held.c_str(), heldLength, &heldReport);
+    ASSERT_GT(heldReport.count, 0);
+    const std::string heldDump = test::recordsDump(heldDocument);
+
+    {
+        SCOPED_TRACE("readMapFile, cancelled before it starts");
+        WorkProgress progress;
+        progress.cancel.store(true);
+        MapDocument document = loadMapText(held.c_str(), heldLength);
+        ReadReport report = heldReport;
+        const FileResult result = readMapFile(path, document, &report, &progress);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(test::recordsDump(document), heldDump);
+        EXPECT_EQ(reportDump(report), reportDump(heldReport));
+        EXPECT_EQ(progress.done.load(), 0);
+    }
+    {
+        SCOPED_TRACE("loadMapTextOn, cancelled before it starts");
+        WorkProgress progress;
+        progress.cancel.store(true);
+        ReadReport report = heldReport;
+        const auto length = static_cast<int32_t>(kMap.size() + 1);
+        const MapDocument document = loadMapTextOn(kMap.c_str(), length, &report, 4, 1, &progress);
+        EXPECT_EQ(document.entityCount, 0);
+        EXPECT_TRUE(document.entities.empty());
+        EXPECT_EQ(reportDump(report), reportDump(heldReport));
+        EXPECT_EQ(progress.done.load(), 0);
+    }
+    {
+        SCOPED_TRACE("readMapFile, not cancelled");
+        WorkProgress progress;
+        MapDocument document = loadMapText(held.c_str(), heldLength);
+        ReadReport report = heldReport;
+        const FileResult result = readMapFile(path, document, &report, &progress);
+        EXPECT_TRUE(result.ok);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(test::recordsDump(document), test::recordsDump(load(kMap)));
+        EXPECT_EQ(reportDump(report), "count 0");
+        EXPECT_EQ(progress.done.load(), static_cast<int64_t>(kMap.size() + 1));
+    }
+    std::filesystem::remove(path);
+}
+
+// A cancel that comes once the outline is counted stops the brushes partway, and readMapFile hands nothing over.
+TEST(MapLoader, ACancelWhileTheBrushesAreReadStopsThereAndLeavesTheTargetUntouched) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    const std::string text = fileText(test::mapPath("e3m4.map"));
+    const std::string path = writeTemporaryMap("zd_cancelled_e3m4.map", text);
+    const std::string held = "{\n\"classname\" \"worldspawn\"\n\"message\" \"the map that was open\"\n}\n";
+    const auto heldLength = static_cast<int32_t>(held.size() + 1);
+    const std::string heldDump = test::recordsDump(loadMapText(held.c_str(), heldLength));
+    const int64_t whole = static_cast<int64_t>(text.size()) + 1;
+    // The watcher cancels once the first brushes are counted. The read may, rarely, be over before the watcher
+    // gets there, so it is tried a few times; one stop partway is what the test asks.
+    int32_t stoppedPartway = 0;
+    for (int32_t attempt = 0; attempt < 20 && stoppedPartway == 0; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        WorkProgress progress;
+        MapDocument document = loadMapText(held.c_str(), heldLength);
+        ReadReport report;
+        report.count = 99;
+        std::atomic<bool> over{false};
+        int64_t doneAtCancel = -1;
+        std::thread watcher([&] {
+            while (!over.load()) {
+                const int64_t done = progress.done.load();
+                if (done > 0) {
+                    doneAtCancel = done;
+                    progress.cancel.store(true);
+                    return;
+                }
+            }
+        });
+        const FileResult result = readMapFile(path, document, &report, &progress);
+        over.store(true);
+        watcher.join();
+        if (!progress.cancel.load()) {
+            // Over before the watcher looked: a whole read.
+            EXPECT_TRUE(result.ok);
+            continue;
+        }
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(test::recordsDump(document), heldDump);
+        EXPECT_EQ(report.count, 99);
+        EXPECT_GT(doneAtCancel, 0);
+        if (progress.done.load() < whole) ++stoppedPartway;
+    }
+    EXPECT_EQ(stoppedPartway, 1) << "no read stopped before its end once cancelled";
+    std::filesystem::remove(path);
 }
 
 }  // namespace

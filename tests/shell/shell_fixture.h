@@ -7,15 +7,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "config/configuration.h"
+#include "loading/map_loader.h"
 #include "platform/scripted_platform.h"
+#include "shell/open_progress.h"
 #include "shell/startup.h"
 #include "state/editor_state.h"
 #include "view/recording_device.h"
@@ -39,6 +44,34 @@ inline constexpr const char* kSmallMap =
     "\"classname\" \"info_player_start\"\n"
     "\"origin\" \"32 32 -100\"\n"
     "}\n";
+
+// While one lives, every map read of an Open is held until the test lets it go or the read is cancelled, and
+// the progress dialog shows at once: an Open made slow without a clock. A read still held after a minute goes
+// on by itself, so that a test that fails inside the dialog ends instead of waiting for ever.
+class HeldMapRead {
+public:
+    HeldMapRead() {
+        setMapFileReadForTests(
+            [this](const std::string& path, MapDocument& document, ReadReport* report, WorkProgress* progress) {
+                reads_.fetch_add(1);
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!released_.load() && !progress->cancel.load() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return readMapFile(path, document, report, progress);
+            },
+            std::chrono::milliseconds(0));
+    }
+    ~HeldMapRead() { setMapFileReadForTests(); }
+    HeldMapRead(const HeldMapRead&) = delete;
+    HeldMapRead& operator=(const HeldMapRead&) = delete;
+
+    void release() { released_.store(true); }
+    int32_t reads() const { return reads_.load(); }
+
+private:
+    std::atomic<bool> released_{false};
+    std::atomic<int32_t> reads_{0};
+};
 
 class ShellTest : public ::testing::Test {
 protected:

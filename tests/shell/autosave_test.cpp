@@ -406,7 +406,7 @@ TEST_F(AutosaveTest, TerminationSignalWritesALastCopyAndEndsTheEditor) {
 }
 
 // What is open when the timer or a termination signal comes: each kind of modal loop the editor runs.
-enum class Modal { Box, Dialog, FileDialog };
+enum class Modal { Box, Dialog, FileDialog, Progress };
 
 TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
     catchTerminationSignals();
@@ -425,6 +425,11 @@ TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
         {"the Camera Position prompt", Modal::Dialog, [this] { key('C'); }},
         {"the Save As dialog", Modal::FileDialog, [this] { command(IDM_SAVEAS); }},
         {"the Load Point File dialog", Modal::FileDialog, [this] { command(IDM_LOAD_POINT_FILE); }},
+        {"the progress dialog of a slow Open", Modal::Progress,
+         [this] {
+             const HeldMapRead held;
+             openMapFile(writeFile("other.map", kSmallMap));
+         }},
     };
     const std::string path = writeFile("small.map", kSmallMap);
     for (const auto& c : cases) {
@@ -456,6 +461,13 @@ TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
                 case Modal::Box: platform.onMessageBox = [&](const auto&) { whileOpen(); }; break;
                 case Modal::Dialog: platform.dialogScript = [&](ScriptedPlatform&, HWND) { whileOpen(); }; break;
                 case Modal::FileDialog: platform.onFileDialog = [&](const OPENFILENAME&) { whileOpen(); }; break;
+                case Modal::Progress:
+                    // Cancelled then, so that the held read ends and the dialog closes.
+                    platform.progressScript = [&](ScriptedPlatform& p, WorkProgress&) {
+                        whileOpen();
+                        p.pressProgressCancel();
+                    };
+                    break;
             }
             platform.messageBoxAnswers = {IDNO};
             std::optional<int32_t> exitCode;
@@ -467,6 +479,7 @@ TEST_F(AutosaveTest, TheTimerAndASignalActWhateverDialogIsOpen) {
             platform.onMessageBox = nullptr;
             platform.dialogScript = nullptr;
             platform.onFileDialog = nullptr;
+            platform.progressScript = nullptr;
             ASSERT_TRUE(hookRan) << "no such dialog opened";
 
             if (signal) {

@@ -147,5 +147,40 @@ TEST_F(InstanceSocketTest, TheRunningEditorOpensAHandedFileAfterTheSaveQuestion)
     EXPECT_EQ(platform.window(editor.mainWindow)->title, "other.map - Zandrel Beta 0.85");
 }
 
+// A handed file is read as File > Open reads it: a slow read shows the progress dialog, whose Cancel keeps the
+// map; a file handed while that dialog is open waits in the socket until the read is over, and is then opened.
+TEST_F(InstanceSocketTest, AHandedFileReadSlowlyCanBeCancelledAndTheNextWaitsForTheRead) {
+    const std::string socketPath = (runtime / "zandrel.sock").string();
+    ASSERT_TRUE(listener.listen(socketPath));
+    setOpenRequestListener(&listener);
+    openMap(kEditingMap);
+    const std::string slow = writeFile("slow.map", kSmallMap);
+    const std::string next = writeFile("next.map", kSmallMap);
+
+    HeldMapRead held;
+    bool sentWhileOpen = false;
+    std::string fileWhileOpen;
+    platform.progressScript = [&](ScriptedPlatform& p, WorkProgress&) {
+        sentWhileOpen = sendToRunningInstance(socketPath, next);
+        p.fireTimer(editor.mainWindow, kOpenRequestTimerId);
+        fileWhileOpen = editor.currentFileName;
+        EXPECT_TRUE(p.pressProgressCancel());
+    };
+    ASSERT_TRUE(sendToRunningInstance(socketPath, slow));
+    platform.fireTimer(editor.mainWindow, kOpenRequestTimerId);
+    ASSERT_EQ(platform.progressDialogsShown.size(), 1u);
+    EXPECT_EQ(platform.progressDialogsShown[0].text, "Reading slow.map...");
+    EXPECT_TRUE(sentWhileOpen);
+    EXPECT_EQ(fileWhileOpen, (folder / "edit.map").string()) << "no second read starts inside the dialog";
+    EXPECT_EQ(editor.currentFileName, (folder / "edit.map").string()) << "Cancel keeps the map";
+    EXPECT_EQ(held.reads(), 1);
+
+    held.release();
+    platform.fireTimer(editor.mainWindow, kOpenRequestTimerId);
+    EXPECT_EQ(held.reads(), 2);
+    EXPECT_EQ(editor.currentFileName, next);
+    EXPECT_EQ(platform.window(editor.mainWindow)->title, "next.map - Zandrel Beta 0.85");
+}
+
 }  // namespace
 }  // namespace zd::test

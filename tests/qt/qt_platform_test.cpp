@@ -546,6 +546,11 @@ private slots:
                  record.hwndOwner = window;
                  platform->GetOpenFileName(record);
              }},
+            {"a progress dialog",
+             [this] {
+                 WorkProgress progress;
+                 platform->ProgressDialog(window, "Zandrel", "Reading", progress);
+             }},
         };
         for (const auto& c : cases) {
             received.clear();

@@ -14,7 +14,8 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Opens the map file as File > Open does once a file is chosen: a file that does not look like a map is opened
 // only when the mapper says so, and one that cannot be read is reported; either way the current map and its
-// name stay. Once a map is open, one message lists what of it could not be read, if anything.
+// name stay. A read that takes a while shows a progress dialog, whose Cancel keeps the current map too. Once a
+// map is open, one message lists what of it could not be read, if anything.
 void openMapFile(const std::string& path);
 
 // Where a second start of the editor hands files to this one: set before the main window is made, it is

@@ -46,6 +46,7 @@
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
 #include "paired_rounds.h"
+#include "platform/heap_reserve.h"
 #include "platform/platform.h"
 #include "platform/qt/line_raster.h"
 #include "platform/qt/qimage_device.h"
@@ -567,6 +568,9 @@ int main(int argc, char** argv) {
     const bool freshOpen = argc == 3 && std::strcmp(argv[1], "--open") == 0;
     const std::string openPath = freshOpen ? argv[2] : "";
     if (freshOpen) argc = 1;
+    // The fresh process starts as the editor does, its heap grown before anything is allocated: without it
+    // the Open's read, which runs on a thread of its own, grows its heap a page at a time.
+    if (freshOpen) zd::reserveDocumentHeap();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The editor reads zd.cfg from the folder it starts in. Every row starts in the repository's, so the

@@ -6,6 +6,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "loading/map_loader.h"
 #include "shell/window_title.h"
 
@@ -52,6 +56,11 @@ FileResult readMapFileWithProgress(HWND owner, const std::string& path, MapDocum
         } catch (...) {
             failure = std::current_exception();
         }
+#if defined(__GLIBC__)
+        // What the read freed (its text, its scratch tables) lies in this thread's own heap, which no other
+        // thread allocates from: it is handed back, so that the map does not hold it for as long as it is open.
+        malloc_trim(0);
+#endif
         {
             const std::lock_guard lock(mutex);
             result = std::move(outcome);

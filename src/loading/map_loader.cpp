@@ -48,8 +48,9 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
     std::vector<std::vector<ScanProblem>> brushProblems(report != nullptr ? outline.brushes.size() : 0);
     // Each brush is read and rebuilt on its own: both touch nothing but its record.
     parallelFor(brushes, grain, threads, [&](int32_t begin, int32_t end) {
-        if (cancelled()) return;
         for (int32_t i = begin; i < end; ++i) {
+            // Looked at for each brush: one brush of hundreds of planes can take a good part of a second.
+            if (cancelled()) return;
             const BrushSpan& span = outline.brushes[static_cast<std::size_t>(i)];
             Brush& brush = document.entities[static_cast<std::size_t>(span.entity)]
                                .brushes[static_cast<std::size_t>(span.brush)];

@@ -25,7 +25,7 @@ MapDocument loadMapText(const char* text, int32_t length, ReadReport* report = n
 // When `progress` is given, its whole is set to `length` and its done counts the bytes of text read so far:
 // the text before the first brush once the outline is found, then the text of each piece of brushes as it is
 // rebuilt, so that it rises to the whole. Its cancel flag is looked at after the outline and before each
-// piece; once it is seen the read stops, its half-built document is dropped, `report` is left untouched and
+// brush; once it is seen the read stops, its half-built document is dropped, `report` is left untouched and
 // a document without entities is returned.
 inline constexpr int32_t kBrushPieceGrain = 64;
 MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, int32_t threads,

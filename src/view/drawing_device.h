@@ -3,7 +3,9 @@
 // The drawing calls the editor needs from a window's surface, in device pixels (x right, y down). The core
 // draws only through this interface; the Qt layer implements it on a QImage, and tests record the calls.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zd {
@@ -23,6 +25,27 @@ enum class StockPen { White, Black, Null };
 struct DevicePoint {
     int32_t x = 0;
     int32_t y = 0;
+};
+
+// One step of a paint drawn in bands of rows: a line from (a, b) to (c, d) in device pixels, the end pixel left
+// dark as lineTo leaves it, or a change of pen to the colour a (ColorPen) or the StockPen a (StockPen).
+struct BandStep {
+    enum Kind : int32_t { Line, ColorPen, StockPen };
+    Kind kind = Line;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    int32_t d = 0;
+};
+
+// Some rows of a device's surface, drawn apart from the rest: bands of rows that do not overlap may be drawn on
+// several threads at once.
+class RowBand {
+public:
+    virtual ~RowBand() = default;
+    // The steps in order, each line lighting in the band's rows exactly the pixels it lights on the whole
+    // surface, in the pen the steps before it chose.
+    virtual void draw(const BandStep* steps, size_t count) = 0;
 };
 
 class DrawingDevice {
@@ -55,6 +78,15 @@ public:
         (void)width;
         (void)height;
         return false;
+    }
+
+    // A band drawing the rows [top, bottom) of the surface, starting with the device's current pen; null for a
+    // device that cannot split its surface (it is then drawn in one pass). The device itself is not drawn on
+    // while its bands are.
+    virtual std::unique_ptr<RowBand> rowBand(int32_t top, int32_t bottom) {
+        (void)top;
+        (void)bottom;
+        return nullptr;
     }
 };
 

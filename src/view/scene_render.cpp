@@ -1,11 +1,15 @@
 #include "view/scene_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "config/configuration.h"
 #include "document/numeric.h"
+#include "document/parallel_work.h"
+#include "view/band_recorder.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_index.h"
@@ -60,7 +64,9 @@ struct Scene {
     int32_t width = 0;
     int32_t height = 0;
 
-    explicit Scene(const View& record) : view(record), dc(*record.drawContext), projector(record) {
+    explicit Scene(const View& record) : Scene(record, *record.drawContext) {}
+    // The view drawn through another context: a part of a paint drawn on a thread of its own.
+    Scene(const View& record, DrawContext& context) : view(record), dc(context), projector(record) {
         bounded = dc.deviceContext != nullptr && dc.deviceContext->drawableArea(width, height);
     }
 };
@@ -487,6 +493,154 @@ int32_t entityClassColor(const Entity& entity) {
     return PenDarkBlue;
 }
 
+namespace {
+
+std::atomic<int32_t> paintThreadSetting{0};
+
+// From this many figures on the surface a paint is split over the cores: below it, the threads would cost
+// more than they save.
+constexpr int64_t kFiguresWorthSplitting = 6000;
+// Parts and bands per thread, so that a thread left with the cheaper ones takes more of them.
+constexpr int32_t kPiecesPerThread = 4;
+// A currentPen no selectPen leaves, so a part's first selectPen always asks its device.
+constexpr int32_t kNoPenYet = INT32_MIN;
+
+// One marked item of the figures' index drawn as the one-thread paint draws it.
+void drawIndexedItem(Scene& scene, const MapDocument& document, const BoundsIndex& index, int32_t item) {
+    const auto slot = static_cast<size_t>(item);
+    const int32_t entity = index.itemEntity[slot];
+    const int32_t brush = index.itemBrush[slot];
+    // An entity's own tests are cheaper than its box's; a brush's box spares reading its edges.
+    if (brush < 0) {
+        entityIn(scene, document, entity, DrawNormal, index.entityColour[static_cast<size_t>(entity)]);
+        return;
+    }
+    if (index.itemLeaf[slot] >= 0 && boxOffSurface(scene, index.itemBox[slot])) return;
+    brushIn(scene, document, entity, brush, DrawNormal);
+}
+
+int64_t markedCount(const std::vector<uint64_t>& marked) {
+    int64_t count = 0;
+    for (uint64_t word : marked) count += __builtin_popcountll(word);
+    return count;
+}
+
+// The marked figures on several threads, with the pixels of the one-thread paint: the figures are split, in
+// the document's order, into parts that threads project into recorders, each sorting its lines into the
+// horizontal bands of the surface they reach; then each band is drawn by one thread replaying, part after
+// part, every step that reaches it, each line stepped from its own start, so a later figure still draws over
+// an earlier one. False, having drawn nothing, when the device has no bands or a part made a call the bands
+// cannot replay.
+bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIndex& index,
+                       const std::vector<uint64_t>& marked, int32_t threads) {
+    DrawingDevice& device = *scene.dc.deviceContext;
+    const int32_t width = scene.width;
+    const int32_t height = scene.height;
+    if (width <= 0 || height <= 0) return false;
+    const int32_t wantedBands = std::min(threads * kPiecesPerThread, height);
+    const int32_t bandHeight = (height + wantedBands - 1) / wantedBands;
+    const int32_t bandCount = (height + bandHeight - 1) / bandHeight;
+    std::vector<std::unique_ptr<RowBand>> bands;
+    bands.reserve(static_cast<size_t>(bandCount));
+    for (int32_t b = 0; b < bandCount; ++b) {
+        bands.push_back(device.rowBand(b * bandHeight, std::min(height, (b + 1) * bandHeight)));
+        if (bands.back() == nullptr) return false;
+    }
+
+    // The lists keep their room from one paint to the next, so a repaint takes no new memory.
+    // Names of this thread's lists, which the helper threads must use rather than their own.
+    static thread_local std::vector<int32_t> itemsKept;
+    static thread_local std::vector<BandRecorder> recordersKept;
+    std::vector<int32_t>& items = itemsKept;
+    std::vector<BandRecorder>& recorders = recordersKept;
+    items.clear();
+    forEachMarked(marked, [&](int32_t item) { items.push_back(item); });
+    const auto itemCount = static_cast<int32_t>(items.size());
+    const int32_t parts = std::max(1, std::min(threads * kPiecesPerThread, itemCount));
+    if (recorders.size() < static_cast<size_t>(parts)) recorders.resize(static_cast<size_t>(parts));
+    std::vector<int32_t> partPen(static_cast<size_t>(parts), kNoPenYet);
+
+    parallelFor(parts, 1, threads, [&](int32_t first, int32_t end) {
+        for (int32_t part = first; part < end; ++part) {
+            BandRecorder& recorder = recorders[static_cast<size_t>(part)];
+            recorder.start(width, height, bandHeight, bandCount);
+            // The first part goes on from the context as it is; the others cannot know the pen before them,
+            // so they choose theirs afresh (a pen chosen again draws as it did).
+            DrawContext context = scene.dc;
+            context.deviceContext = &recorder;
+            if (part > 0) context.currentPen = kNoPenYet;
+            Scene partScene(scene.view, context);
+            const auto begin = static_cast<int32_t>(int64_t{itemCount} * part / parts);
+            const auto stop = static_cast<int32_t>(int64_t{itemCount} * (part + 1) / parts);
+            for (int32_t i = begin; i < stop; ++i)
+                drawIndexedItem(partScene, document, index, items[static_cast<size_t>(i)]);
+            partPen[static_cast<size_t>(part)] = context.currentPen;
+        }
+    });
+    for (int32_t part = 0; part < parts; ++part)
+        if (!recorders[static_cast<size_t>(part)].replayable()) return false;
+
+    // The pen each part starts in: the last one chosen before it.
+    std::vector<BandStep> penBefore(static_cast<size_t>(parts));
+    std::vector<char> hasPenBefore(static_cast<size_t>(parts), 0);
+    for (int32_t part = 1; part < parts; ++part) {
+        const BandRecorder& previous = recorders[static_cast<size_t>(part - 1)];
+        penBefore[static_cast<size_t>(part)] = previous.chosePen() ? previous.lastPen() : penBefore[static_cast<size_t>(part - 1)];
+        hasPenBefore[static_cast<size_t>(part)] = previous.chosePen() || hasPenBefore[static_cast<size_t>(part - 1)];
+    }
+
+    parallelFor(bandCount, 1, threads, [&](int32_t first, int32_t end) {
+        for (int32_t b = first; b < end; ++b) {
+            RowBand& band = *bands[static_cast<size_t>(b)];
+            for (int32_t part = 0; part < parts; ++part) {
+                const std::vector<BandStep>& steps = recorders[static_cast<size_t>(part)].band(b);
+                if (steps.empty()) continue;
+                if (hasPenBefore[static_cast<size_t>(part)] != 0) band.draw(&penBefore[static_cast<size_t>(part)], 1);
+                band.draw(steps.data(), steps.size());
+            }
+        }
+    });
+
+    // The device and the context are left as the one-thread paint leaves them, for what is drawn after.
+    bool hollow = false;
+    for (int32_t part = 0; part < parts; ++part) hollow = hollow || recorders[static_cast<size_t>(part)].choseHollowBrush();
+    if (hollow) device.selectHollowBrush();
+    for (int32_t part = parts - 1; part >= 0; --part) {
+        const BandRecorder& recorder = recorders[static_cast<size_t>(part)];
+        if (!recorder.chosePen()) continue;
+        const BandStep& pen = recorder.lastPen();
+        if (pen.kind == BandStep::ColorPen)
+            device.selectColorPen(static_cast<ColorRef>(pen.a));
+        else
+            device.selectStockPen(static_cast<StockPen>(pen.a));
+        break;
+    }
+    for (int32_t part = parts - 1; part >= 0; --part) {
+        const BandRecorder& recorder = recorders[static_cast<size_t>(part)];
+        if (!recorder.positioned()) continue;
+        device.moveTo(recorder.position().x, recorder.position().y);
+        break;
+    }
+    for (int32_t part = parts - 1; part >= 0; --part) {
+        if (partPen[static_cast<size_t>(part)] == kNoPenYet) continue;
+        scene.dc.currentPen = partPen[static_cast<size_t>(part)];
+        break;
+    }
+    return true;
+}
+
+// The threads a paint of this many figures is drawn on.
+int32_t paintThreadsFor(int64_t figures) {
+    const int32_t setting = paintThreadSetting.load(std::memory_order_relaxed);
+    if (setting > 0) return setting;
+    if (figures < kFiguresWorthSplitting) return 1;
+    return usableCores();
+}
+
+}  // namespace
+
+void setPaintThreads(int32_t threads) { paintThreadSetting.store(std::max(threads, 0), std::memory_order_relaxed); }
+
 // Each call reads the view once, into the scene its figures share.
 
 void drawScene(const MapDocument& document, int32_t view) {
@@ -509,18 +663,9 @@ void drawScene(const MapDocument& document, int32_t view) {
         const BoundsIndex& index = currentBoundsIndex(document);
         static thread_local std::vector<uint64_t> marked;
         markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
-        forEachMarked(marked, [&](int32_t item) {
-            const auto slot = static_cast<size_t>(item);
-            const int32_t entity = index.itemEntity[slot];
-            const int32_t brush = index.itemBrush[slot];
-            // An entity's own tests are cheaper than its box's; a brush's box spares reading its edges.
-            if (brush < 0) {
-                entityIn(scene, document, entity, DrawNormal, index.entityColour[static_cast<size_t>(entity)]);
-                return;
-            }
-            if (index.itemLeaf[slot] >= 0 && boxOffSurface(scene, index.itemBox[slot])) return;
-            brushIn(scene, document, entity, brush, DrawNormal);
-        });
+        const int32_t threads = paintThreadsFor(markedCount(marked));
+        if (threads <= 1 || !drawMarkedInBands(scene, document, index, marked, threads))
+            forEachMarked(marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
     }
     selectionIn(scene, document, DrawHighlight);
 }

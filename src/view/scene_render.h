@@ -21,6 +21,11 @@ enum DrawMode : int32_t {
 // the class is not one of the known prefixes.
 int32_t entityClassColor(const Entity& entity);
 
+// The threads a whole paint (drawScene) on a device with bands is drawn on, with the same pixels as on one:
+// 0, as the editor runs, takes every usable core for a paint with many figures on the surface and one thread
+// for the rest; a count above 0 takes that many for every such paint, as the tests that compare the two do.
+void setPaintThreads(int32_t threads);
+
 // Invalid entity, brush or view indices draw nothing; so does a view without a drawing context.
 void drawScene(const MapDocument& document, int32_t view);
 void drawSelection(const MapDocument& document, int32_t mode, int32_t view);

@@ -124,4 +124,27 @@ void rasterLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t width, i
                                              [&](int64_t y, int64_t x) { plot(static_cast<int32_t>(x), static_cast<int32_t>(y)); });
 }
 
+// rasterLine for the rows [top, bottom) of a surface `width` pixels wide: plot(x, y) gets the line's pixels in
+// those rows, the same ones it lights on the whole surface. The rule depends only on where a pixel lies relative
+// to the line's ends, so the line moved up by `top` whole rows lights the same pixels moved up by as much, and
+// each band steps its part of the line from the line's true start.
+template <typename Plot>
+void rasterLineInRows(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t width, int32_t top, int32_t bottom,
+                      Plot&& plot) {
+    if (bottom <= top) return;
+    const int64_t dx = int64_t{bx} - ax;
+    const int64_t dy = int64_t{by} - ay;
+    if (dx == 0 && dy == 0) return;
+    const int64_t rows = int64_t{bottom} - top;
+    const int64_t shiftedY = int64_t{ay} - top;
+    if (std::llabs(dx) >= std::llabs(dy))
+        line_raster_detail::rasterAlongMajor(ax, shiftedY, dx, dy, width, rows, [&](int64_t x, int64_t y) {
+            plot(static_cast<int32_t>(x), static_cast<int32_t>(y + top));
+        });
+    else
+        line_raster_detail::rasterAlongMajor(shiftedY, ax, dy, dx, rows, width, [&](int64_t y, int64_t x) {
+            plot(static_cast<int32_t>(x), static_cast<int32_t>(y + top));
+        });
+}
+
 }  // namespace zd

@@ -21,6 +21,59 @@ QColor toQColor(ColorRef color) {
     return QColor(static_cast<int>(redOf(color)), static_cast<int>(greenOf(color)), static_cast<int>(blueOf(color)));
 }
 
+uint32_t pixelOf(ColorRef color) { return 0xFF000000u | (redOf(color) << 16) | (greenOf(color) << 8) | blueOf(color); }
+
+// Rows of the image's pixels, with a pen of their own: the lines go through the same loop as the device's.
+class QImageRowBand final : public RowBand {
+public:
+    QImageRowBand(uint32_t* pixels, qsizetype pixelsPerRow, int32_t width, int32_t top, int32_t bottom, bool penDraws,
+                  uint32_t value)
+        : pixels_(pixels),
+          pixelsPerRow_(pixelsPerRow),
+          width_(width),
+          top_(top),
+          bottom_(bottom),
+          penDraws_(penDraws),
+          value_(value) {}
+
+    void draw(const BandStep* steps, size_t count) override {
+        uint32_t* const pixels = pixels_;
+        const qsizetype row = pixelsPerRow_;
+        for (size_t i = 0; i < count; ++i) {
+            const BandStep& step = steps[i];
+            switch (step.kind) {
+                case BandStep::Line:
+                    if (!penDraws_) break;
+                    rasterLineInRows(step.a, step.b, step.c, step.d, width_, top_, bottom_,
+                                     [pixels, row, value = value_](int32_t x, int32_t y) {
+                                         pixels[static_cast<qsizetype>(y) * row + x] = value;
+                                     });
+                    break;
+                case BandStep::ColorPen:
+                    penDraws_ = true;
+                    value_ = pixelOf(static_cast<ColorRef>(step.a));
+                    break;
+                case BandStep::StockPen:
+                    switch (static_cast<StockPen>(step.a)) {
+                        case StockPen::White: penDraws_ = true; value_ = pixelOf(makeColorRef(255, 255, 255)); break;
+                        case StockPen::Black: penDraws_ = true; value_ = pixelOf(makeColorRef(0, 0, 0)); break;
+                        case StockPen::Null: penDraws_ = false; break;
+                    }
+                    break;
+            }
+        }
+    }
+
+private:
+    uint32_t* pixels_;
+    qsizetype pixelsPerRow_;
+    int32_t width_;
+    int32_t top_;
+    int32_t bottom_;
+    bool penDraws_;
+    uint32_t value_;
+};
+
 // Width 0 is Qt's cosmetic one-pixel pen; only ellipses are drawn with it.
 QPen makeLinePen(ColorRef color) { return QPen(toQColor(color), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin); }
 
@@ -96,7 +149,7 @@ void QImageDevice::applyPen(PenKind kind, ColorRef color) {
     penKind_ = kind;
     if (kind == PenKind::Null) return;
     penColor_ = color;
-    lineValue_ = 0xFF000000u | (redOf(color) << 16) | (greenOf(color) << 8) | blueOf(color);
+    lineValue_ = pixelOf(color);
     // The painter only draws ellipses and text, so it takes the pen when one of those needs it.
     painterHasLinePen_ = false;
 }
@@ -190,6 +243,14 @@ void QImageDevice::textOut(int32_t x, int32_t y, const std::string& text) {
     // Every byte is one character, so names with bytes above 127 show without replacement marks.
     painter_.drawText(QPoint(x, y + textAscent_), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     painterHasLinePen_ = false;
+}
+
+std::unique_ptr<RowBand> QImageDevice::rowBand(int32_t top, int32_t bottom) {
+    if (image_ == nullptr || pixels_ == nullptr) return nullptr;
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
+    return std::make_unique<QImageRowBand>(pixels_, pixelsPerRow_, width_, top, bottom, penKind_ != PenKind::Null,
+                                           lineValue_);
 }
 
 bool QImageDevice::drawableArea(int32_t& width, int32_t& height) const {

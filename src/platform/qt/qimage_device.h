@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QPoint>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     void setTransparentBackground() override;
     void textOut(int32_t x, int32_t y, const std::string& text) override;
     bool drawableArea(int32_t& width, int32_t& height) const override;
+    // Bands of the 32-bit images whose lines go straight into the pixels; an image of another format has none.
+    std::unique_ptr<RowBand> rowBand(int32_t top, int32_t bottom) override;
 
 private:
     enum class PenKind { Color, Null };

@@ -1,0 +1,88 @@
+#include "view/band_recorder.h"
+
+#include <algorithm>
+
+namespace zd {
+
+void BandRecorder::start(int32_t width, int32_t height, int32_t bandHeight, int32_t bands) {
+    width_ = width;
+    height_ = height;
+    bandHeight_ = std::max(bandHeight, 1);
+    bands = std::max(bands, 1);
+    if (bands_.size() < static_cast<size_t>(bands)) bands_.resize(static_cast<size_t>(bands));
+    bands_.resize(static_cast<size_t>(bands));
+    for (std::vector<BandStep>& list : bands_) list.clear();
+    bandPenSerial_.assign(static_cast<size_t>(bands), 0);
+    pen_ = BandStep{};
+    penSerial_ = 0;
+    position_ = DevicePoint{};
+    positioned_ = false;
+    choseHollowBrush_ = false;
+    replayable_ = true;
+}
+
+void BandRecorder::choosePen(BandStep pen) {
+    pen_ = pen;
+    ++penSerial_;
+}
+
+void BandRecorder::selectColorPen(ColorRef color) {
+    choosePen(BandStep{BandStep::ColorPen, static_cast<int32_t>(color), 0, 0, 0});
+}
+
+void BandRecorder::selectStockPen(StockPen pen) {
+    choosePen(BandStep{BandStep::StockPen, static_cast<int32_t>(pen), 0, 0, 0});
+}
+
+void BandRecorder::moveTo(int32_t x, int32_t y) {
+    position_ = DevicePoint{x, y};
+    positioned_ = true;
+}
+
+void BandRecorder::lineTo(int32_t x, int32_t y) {
+    // The start of such a line lies in a part drawn on another thread.
+    if (!positioned_) {
+        replayable_ = false;
+        return;
+    }
+    addLine(position_.x, position_.y, x, y);
+    position_ = DevicePoint{x, y};
+}
+
+void BandRecorder::polyline(const DevicePoint* points, int32_t count) {
+    if (points == nullptr) return;
+    for (int32_t i = 1; i < count; ++i) addLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+}
+
+void BandRecorder::ellipse(int32_t, int32_t, int32_t, int32_t) { replayable_ = false; }
+void BandRecorder::setTextColor(ColorRef) { replayable_ = false; }
+void BandRecorder::setTransparentBackground() { replayable_ = false; }
+void BandRecorder::textOut(int32_t, int32_t, const std::string&) { replayable_ = false; }
+
+bool BandRecorder::drawableArea(int32_t& width, int32_t& height) const {
+    width = width_;
+    height = height_;
+    return true;
+}
+
+void BandRecorder::addLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    // A line lights only pixels between its ends' rows and columns, and none at all when it has no length.
+    if (ax == bx && ay == by) return;
+    const int32_t top = std::min(ay, by);
+    const int32_t bottom = std::max(ay, by);
+    if (bottom < 0 || top >= height_ || std::max(ax, bx) < 0 || std::min(ax, bx) >= width_) return;
+    const int32_t first = std::max(top, 0) / bandHeight_;
+    const int32_t last = std::min<int32_t>(std::min(bottom, height_ - 1) / bandHeight_,
+                                           static_cast<int32_t>(bands_.size()) - 1);
+    for (int32_t b = first; b <= last; ++b) {
+        std::vector<BandStep>& list = bands_[static_cast<size_t>(b)];
+        uint32_t& serial = bandPenSerial_[static_cast<size_t>(b)];
+        if (serial != penSerial_) {
+            list.push_back(pen_);
+            serial = penSerial_;
+        }
+        list.push_back(BandStep{BandStep::Line, ax, ay, bx, by});
+    }
+}
+
+}  // namespace zd

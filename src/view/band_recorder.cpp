@@ -11,8 +11,10 @@ void BandRecorder::start(int32_t width, int32_t height, int32_t bandHeight, int3
     bands = std::max(bands, 1);
     if (bands_.size() < static_cast<size_t>(bands)) bands_.resize(static_cast<size_t>(bands));
     bands_.resize(static_cast<size_t>(bands));
-    for (std::vector<BandStep>& list : bands_) list.clear();
-    bandPenSerial_.assign(static_cast<size_t>(bands), 0);
+    for (BandList& list : bands_) {
+        list.steps.clear();
+        list.penSerial = 0;
+    }
     pen_ = BandStep{};
     penSerial_ = 0;
     position_ = DevicePoint{};
@@ -75,13 +77,12 @@ void BandRecorder::addLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     const int32_t last = std::min<int32_t>(std::min(bottom, height_ - 1) / bandHeight_,
                                            static_cast<int32_t>(bands_.size()) - 1);
     for (int32_t b = first; b <= last; ++b) {
-        std::vector<BandStep>& list = bands_[static_cast<size_t>(b)];
-        uint32_t& serial = bandPenSerial_[static_cast<size_t>(b)];
-        if (serial != penSerial_) {
-            list.push_back(pen_);
-            serial = penSerial_;
+        BandList& list = bands_[static_cast<size_t>(b)];
+        if (list.penSerial != penSerial_) {
+            list.steps.push_back(pen_);
+            list.penSerial = penSerial_;
         }
-        list.push_back(BandStep{BandStep::Line, ax, ay, bx, by});
+        list.steps.push_back(BandStep{BandStep::Line, ax, ay, bx, by});
     }
 }
 

@@ -11,7 +11,8 @@
 
 namespace zd {
 
-class BandRecorder final : public DrawingDevice {
+// Each recorder, and each of its band lists, has cache lines of its own: the threads write them line after line.
+class alignas(64) BandRecorder final : public DrawingDevice {
 public:
     // Forgets what was kept (the lists keep their room): a width x height surface in bands of bandHeight rows.
     void start(int32_t width, int32_t height, int32_t bandHeight, int32_t bands);
@@ -31,7 +32,7 @@ public:
 
     // The steps that reach band b, in order. A line drawn before this part chose any pen is drawn in the pen
     // the part starts with; after that, every list holds the pen change in front of its first line in a pen.
-    const std::vector<BandStep>& band(int32_t b) const { return bands_[static_cast<size_t>(b)]; }
+    const std::vector<BandStep>& band(int32_t b) const { return bands_[static_cast<size_t>(b)].steps; }
     // Whether the part chose a pen, and the last it chose.
     bool chosePen() const { return penSerial_ != 0; }
     const BandStep& lastPen() const { return pen_; }
@@ -50,8 +51,11 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t bandHeight_ = 1;
-    std::vector<std::vector<BandStep>> bands_;
-    std::vector<uint32_t> bandPenSerial_;  // the pen each band's list last took, by serial
+    struct alignas(64) BandList {
+        std::vector<BandStep> steps;
+        uint32_t penSerial = 0;  // the pen the list last took
+    };
+    std::vector<BandList> bands_;
     BandStep pen_;
     uint32_t penSerial_ = 0;  // 0: the pen the part started with
     DevicePoint position_;

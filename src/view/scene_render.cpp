@@ -499,9 +499,12 @@ std::atomic<int32_t> paintThreadSetting{0};
 
 // From this many figures on the surface a paint is split over the cores: below it, the threads would cost
 // more than they save.
-constexpr int64_t kFiguresWorthSplitting = 6000;
-// Parts and bands per thread, so that a thread left with the cheaper ones takes more of them.
-constexpr int32_t kPiecesPerThread = 4;
+constexpr int64_t kFiguresWorthSplitting = 2000;
+// Parts and bands per thread, so that a thread left with the cheaper ones takes more of them: the parts
+// differ more (a brush of many edges, a copy of the map far from the eye) than the bands, and many more
+// parts only make more lists for each band to go through.
+constexpr int32_t kPartsPerThread = 16;
+constexpr int32_t kBandsPerThread = 4;
 // A currentPen no selectPen leaves, so a part's first selectPen always asks its device.
 constexpr int32_t kNoPenYet = INT32_MIN;
 
@@ -537,7 +540,7 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
     const int32_t width = scene.width;
     const int32_t height = scene.height;
     if (width <= 0 || height <= 0) return false;
-    const int32_t wantedBands = std::min(threads * kPiecesPerThread, height);
+    const int32_t wantedBands = std::min(threads * kBandsPerThread, height);
     const int32_t bandHeight = (height + wantedBands - 1) / wantedBands;
     const int32_t bandCount = (height + bandHeight - 1) / bandHeight;
     std::vector<std::unique_ptr<RowBand>> bands;
@@ -556,7 +559,7 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
     items.clear();
     forEachMarked(marked, [&](int32_t item) { items.push_back(item); });
     const auto itemCount = static_cast<int32_t>(items.size());
-    const int32_t parts = std::max(1, std::min(threads * kPiecesPerThread, itemCount));
+    const int32_t parts = std::max(1, std::min(threads * kPartsPerThread, itemCount));
     if (recorders.size() < static_cast<size_t>(parts)) recorders.resize(static_cast<size_t>(parts));
     std::vector<int32_t> partPen(static_cast<size_t>(parts), kNoPenYet);
 

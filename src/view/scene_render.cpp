@@ -522,6 +522,63 @@ void drawIndexedItem(Scene& scene, const MapDocument& document, const BoundsInde
     brushIn(scene, document, entity, brush, DrawNormal);
 }
 
+// markItems with the walk of the tree shared by the threads: the top of the tree is walked here, breadth
+// first, until it has split into enough subtrees to keep the threads busy, and each of those is then walked
+// on a thread with its own projector. An item is marked when its leaf and every node above it are kept,
+// whatever order the nodes are tested in, so the same items are marked. A walk that ends before it has split
+// that far (a view of a small part of the map) is finished here.
+void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads, std::vector<uint64_t>& bits) {
+    bits.assign((index.itemBox.size() + 63) / 64, 0);
+    auto mark = [&](int32_t item) { bits[static_cast<size_t>(item) >> 6] |= uint64_t{1} << (item & 63); };
+    for (int32_t item : index.unbounded) mark(item);
+    if (index.nodes.empty()) return;
+    auto keep = [](Scene& on, const BoundsBox& box) { return !boxOffSurface(on, box); };
+    static thread_local std::vector<int32_t> queueKept;
+    static thread_local std::vector<std::vector<int32_t>> foundKept;
+    std::vector<int32_t>& queue = queueKept;
+    const size_t wanted = static_cast<size_t>(threads) * kPartsPerThread;
+    queue.assign(1, 0);
+    size_t head = 0;
+    while (head < queue.size() && queue.size() - head < wanted) {
+        const BoundsNode& node = index.nodes[static_cast<size_t>(queue[head++])];
+        if (!keep(scene, node.box)) continue;
+        if (node.count > 0) {
+            for (int32_t i = node.first; i < node.first + node.count; ++i) mark(index.leafItems[static_cast<size_t>(i)]);
+        } else {
+            queue.push_back(node.first);
+            queue.push_back(node.first + 1);
+        }
+    }
+    const auto subtrees = static_cast<int32_t>(queue.size() - head);
+    if (subtrees <= 0) return;
+    std::vector<std::vector<int32_t>>& found = foundKept;
+    if (found.size() < static_cast<size_t>(subtrees)) found.resize(static_cast<size_t>(subtrees));
+    parallelFor(subtrees, 1, threads, [&](int32_t first, int32_t end) {
+        Scene own(scene.view, scene.dc);
+        for (int32_t task = first; task < end; ++task) {
+            std::vector<int32_t>& items = found[static_cast<size_t>(task)];
+            items.clear();
+            // The build halves every node's items, so a walk holds at most two nodes a level.
+            int32_t stack[128];
+            int32_t depth = 0;
+            stack[depth++] = queue[head + static_cast<size_t>(task)];
+            while (depth > 0) {
+                const BoundsNode& node = index.nodes[static_cast<size_t>(stack[--depth])];
+                if (!keep(own, node.box)) continue;
+                if (node.count > 0) {
+                    items.insert(items.end(), index.leafItems.begin() + node.first,
+                                 index.leafItems.begin() + node.first + node.count);
+                } else {
+                    stack[depth++] = node.first + 1;
+                    stack[depth++] = node.first;
+                }
+            }
+        }
+    });
+    for (int32_t task = 0; task < subtrees; ++task)
+        for (int32_t item : found[static_cast<size_t>(task)]) mark(item);
+}
+
 int64_t markedCount(const std::vector<uint64_t>& marked) {
     int64_t count = 0;
     for (uint64_t word : marked) count += __builtin_popcountll(word);
@@ -665,8 +722,12 @@ void drawScene(const MapDocument& document, int32_t view) {
         // figure draws over an earlier one; those left out would light no pixel.
         const BoundsIndex& index = currentBoundsIndex(document);
         static thread_local std::vector<uint64_t> marked;
-        markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
-        const int32_t threads = paintThreadsFor(markedCount(marked));
+        const int32_t cores = paintThreadsFor(static_cast<int64_t>(index.itemBox.size()));
+        if (cores > 1)
+            markItemsOnThreads(scene, index, cores, marked);
+        else
+            markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
+        const int32_t threads = cores > 1 ? paintThreadsFor(markedCount(marked)) : 1;
         if (threads <= 1 || !drawMarkedInBands(scene, document, index, marked, threads))
             forEachMarked(marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
     }

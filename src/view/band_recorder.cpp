@@ -9,7 +9,6 @@ void BandRecorder::start(int32_t width, int32_t height, int32_t bandHeight, int3
     height_ = height;
     bandHeight_ = std::max(bandHeight, 1);
     bands = std::max(bands, 1);
-    if (bands_.size() < static_cast<size_t>(bands)) bands_.resize(static_cast<size_t>(bands));
     bands_.resize(static_cast<size_t>(bands));
     for (BandList& list : bands_) {
         list.steps.clear();

@@ -543,7 +543,8 @@ void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads,
         const BoundsNode& node = index.nodes[static_cast<size_t>(queue[head++])];
         if (!keep(scene, node.box)) continue;
         if (node.count > 0) {
-            for (int32_t i = node.first; i < node.first + node.count; ++i) mark(index.leafItems[static_cast<size_t>(i)]);
+            for (int32_t i = node.first; i < node.first + node.count; ++i)
+                mark(index.leafItems[static_cast<size_t>(i)]);
         } else {
             queue.push_back(node.first);
             queue.push_back(node.first + 1);
@@ -607,8 +608,8 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
         if (bands.back() == nullptr) return false;
     }
 
-    // The lists keep their room from one paint to the next, so a repaint takes no new memory.
-    // Names of this thread's lists, which the helper threads must use rather than their own.
+    // The lists keep their room from one paint to the next, so a repaint takes no new memory; the helper
+    // threads reach them through these references, not through thread_local names of their own.
     static thread_local std::vector<int32_t> itemsKept;
     static thread_local std::vector<BandRecorder> recordersKept;
     std::vector<int32_t>& items = itemsKept;
@@ -643,10 +644,10 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
     // The pen each part starts in: the last one chosen before it.
     std::vector<BandStep> penBefore(static_cast<size_t>(parts));
     std::vector<char> hasPenBefore(static_cast<size_t>(parts), 0);
-    for (int32_t part = 1; part < parts; ++part) {
-        const BandRecorder& previous = recorders[static_cast<size_t>(part - 1)];
-        penBefore[static_cast<size_t>(part)] = previous.chosePen() ? previous.lastPen() : penBefore[static_cast<size_t>(part - 1)];
-        hasPenBefore[static_cast<size_t>(part)] = previous.chosePen() || hasPenBefore[static_cast<size_t>(part - 1)];
+    for (size_t part = 1; part < static_cast<size_t>(parts); ++part) {
+        const BandRecorder& previous = recorders[part - 1];
+        penBefore[part] = previous.chosePen() ? previous.lastPen() : penBefore[part - 1];
+        hasPenBefore[part] = previous.chosePen() || hasPenBefore[part - 1] != 0;
     }
 
     parallelFor(bandCount, 1, threads, [&](int32_t first, int32_t end) {
@@ -663,7 +664,8 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
 
     // The device and the context are left as the one-thread paint leaves them, for what is drawn after.
     bool hollow = false;
-    for (int32_t part = 0; part < parts; ++part) hollow = hollow || recorders[static_cast<size_t>(part)].choseHollowBrush();
+    for (int32_t part = 0; part < parts; ++part)
+        hollow = hollow || recorders[static_cast<size_t>(part)].choseHollowBrush();
     if (hollow) device.selectHollowBrush();
     for (int32_t part = parts - 1; part >= 0; --part) {
         const BandRecorder& recorder = recorders[static_cast<size_t>(part)];

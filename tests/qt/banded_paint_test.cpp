@@ -105,7 +105,11 @@ QString firstDifference(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
-                return QString("pixel %1 %2: %3 against %4").arg(x).arg(y).arg(a.pixel(x, y), 0, 16).arg(b.pixel(x, y), 0, 16);
+                return QString("pixel %1 %2: %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 0, 16)
+                    .arg(b.pixel(x, y), 0, 16);
     return QString();
 }
 
@@ -161,7 +165,9 @@ void frameWholeMap(zd::View& view, const zd::MapDocument& document) {
         case 1:
         case 2: view.scale = room / std::max(halfU, halfV) * (view.projection == 2 ? 0.8 : 1.0); break;
         case 3: eye.z = box.high.z + std::max(64.0, std::max(halfU, halfV) * 256 / room); break;
-        default: eye.z = box.high.z + std::log(std::max(std::max(halfU, halfV) / room, 1.0)) / std::log(1.001) + 64; break;
+        default:
+            eye.z = box.high.z + std::log(std::max(std::max(halfU, halfV) / room, 1.0)) / std::log(1.001) + 64;
+            break;
     }
     view.eye = zd::toMap(eye, view);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/number_scan.h"
+#include "document/parallel_work.h"
 
 namespace zd {
 namespace {
@@ -149,59 +150,107 @@ int32_t planeLinesFrom(const char* text, int32_t length, int32_t p) {
     return count;
 }
 
-// The outline of a scan: the entities with their pairs, every brush slot a default brush, and where each
-// brush's body starts; the problems it meets are noted with how many brushes came before them.
+// One stretch of the outline, read from `from` until the scan stands between items at or past the stretch's
+// end. The first stretch starts outside every entity; any other is read as if it started between the items
+// of an entity's body, one begun before it (the carried entity, index -1 in its brush spans), and is kept
+// only when the stretch before it ends exactly there in that state. Entity and brush indices are the
+// stretch's own and problemsAfter counts its own brushes; stitching makes them the text's.
+struct OutlinePiece {
+    int32_t from = 0;
+    int32_t p = 0;
+    bool inEntity = false;
+    int32_t openEntity = -1;  // the entity whose body p is in, while inEntity
+    bool clean = false;       // stopped exactly at its end, between the items of an entity's body
+    Entity carried;           // the pairs and brush count of the carried entity found in this stretch
+    std::vector<Entity> entities;
+    std::vector<int32_t> openings;  // each entity's '{'
+    std::vector<BrushSpan> brushes;
+    std::vector<ScanProblem> problems;  // an entity left open that this stretch did not see begin has offset -1
+    std::vector<int32_t> problemsAfter;
+};
+
+// Reads an outline stretch; run() may be called again with a later end to go on where it stopped.
 class OutlineScanner {
 public:
-    OutlineScanner(const char* text, int32_t length, MapOutline& outline)
-        : text_(text), length_(length < 0 ? 0 : length), outline_(outline) {}
+    OutlineScanner(const char* text, int32_t length, OutlinePiece& piece)
+        : text_(text), length_(length < 0 ? 0 : length), piece_(piece), p_(piece.p) {}
+    ~OutlineScanner() { piece_.p = p_; }
+    OutlineScanner(const OutlineScanner&) = delete;
+    OutlineScanner& operator=(const OutlineScanner&) = delete;
 
-    void run() {
-        MapDocument& document = outline_.document;
-        document.headerLines = headerLinesOf(text_, length_);
+    void run(int32_t to) {
+        piece_.clean = false;
         while (true) {
-            findCharIn(text_, length_, p_, '{');
-            if (atEnd()) break;
-            ++p_;
-            const int32_t e = appendElement(document.entities, document.entityCount, defaultEntity);
-            readEntityBody(document, e);
-            Entity& entity = document.entities[e];
-            entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
-            // The pairs grew one at a time; the table keeps only what it holds.
-            entity.keyValues.shrink_to_fit();
-            if (atEnd()) break;
+            if (!piece_.inEntity) {
+                findCharIn(text_, length_, p_, '{');
+                if (atEnd() || p_ >= to) return;
+                int32_t count = 0;
+                piece_.openEntity = appendElement(piece_.entities, count, defaultEntity);
+                piece_.openings.push_back(p_);
+                piece_.inEntity = true;
+                ++p_;
+                continue;
+            }
+            if (atEnd()) {
+                noteProblem(ProblemEntityOpen, piece_.openEntity < 0 ? -1 : piece_.openings[piece_.openEntity]);
+                closeEntity();
+                return;
+            }
+            if (p_ >= to) {
+                piece_.clean = p_ == to;
+                keepPairs();
+                return;
+            }
+            const char c = text_[p_];
+            if (c == '{') {
+                ++p_;
+                if (skippedUnreadableBlock()) continue;
+                Entity& entity = openEntity();
+                // The brush slots are made once the entity's count is known.
+                piece_.brushes.push_back(BrushSpan{piece_.openEntity, entity.brushCount++, p_});
+                p_ = brushBodyEnd(text_, length_, p_);
+            } else if (c == '"') {
+                readKeyValue();
+            } else if (c == '}') {
+                ++p_;
+                closeEntity();
+            } else {
+                ++p_;
+            }
         }
-        document.entities.shrink_to_fit();
     }
 
 private:
     bool atEnd() const { return p_ >= length_; }
 
+    Entity& openEntity() {
+        return piece_.openEntity < 0 ? piece_.carried : piece_.entities[static_cast<std::size_t>(piece_.openEntity)];
+    }
+
     void stepPast() {
         if (p_ < length_) ++p_;
     }
 
-    // Entity body up to and past its closing brace, or to the end.
-    void readEntityBody(MapDocument& document, int32_t e) {
-        const int32_t opening = p_ - 1;
-        while (p_ < length_) {
-            const char c = text_[p_];
-            if (c == '{') {
-                ++p_;
-                if (skippedUnreadableBlock()) continue;
-                // The brush slots are made once the entity's count is known.
-                outline_.brushes.push_back(BrushSpan{e, document.entities[e].brushCount++, p_});
-                p_ = brushBodyEnd(text_, length_, p_);
-            } else if (c == '"') {
-                readKeyValue(document.entities[e]);
-            } else if (c == '}') {
-                ++p_;
-                return;
-            } else {
-                ++p_;
-            }
+    // The pairs are gathered apart and moved into the entity's table at once, which so holds just what it
+    // needs without a copy grown one pair at a time.
+    void keepPairs() {
+        if (pending_.empty()) return;
+        Entity& entity = openEntity();
+        entity.keyValues.reserve(entity.keyValues.size() + pending_.size());
+        for (KeyValue& pair : pending_) entity.keyValues.push_back(std::move(pair));
+        entity.keyValueCount = static_cast<int32_t>(entity.keyValues.size());
+        pending_.clear();
+    }
+
+    // An entity begun in this stretch gets its brush slots once its count is known; the carried one gets
+    // them when the stretches are stitched.
+    void closeEntity() {
+        keepPairs();
+        if (piece_.openEntity >= 0) {
+            Entity& entity = openEntity();
+            entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
         }
-        noteProblem(ProblemEntityOpen, opening);
+        piece_.inEntity = false;
     }
 
     // A brush whose body starts with a name and a block of its own ("brushDef {", "patchDef2 {") is another
@@ -253,9 +302,8 @@ private:
     }
 
     // A quoted key, anything up to the next quote, and a quoted value; no escapes, line ends allowed.
-    void readKeyValue(Entity& entity) {
-        const int32_t index = appendElement(entity.keyValues, entity.keyValueCount, defaultKeyValue);
-        KeyValue& pair = entity.keyValues[index];
+    void readKeyValue() {
+        KeyValue& pair = pending_.emplace_back(defaultKeyValue);
         ++p_;
         int32_t start = p_;
         findCharIn(text_, length_, p_, '"');
@@ -270,15 +318,82 @@ private:
     }
 
     void noteProblem(int32_t kind, int32_t offset, int32_t textEnd = -1) {
-        outline_.problems.push_back(ScanProblem{kind, offset, textEnd});
-        outline_.problemsAfter.push_back(static_cast<int32_t>(outline_.brushes.size()));
+        piece_.problems.push_back(ScanProblem{kind, offset, textEnd});
+        piece_.problemsAfter.push_back(static_cast<int32_t>(piece_.brushes.size()));
     }
 
     const char* text_;
     int32_t length_;
-    int32_t p_ = 0;
-    MapOutline& outline_;
+    OutlinePiece& piece_;
+    int32_t p_;
+    std::vector<KeyValue> pending_;
 };
+
+// Where each stretch starts (the first at 0, outside every entity), from starts that may be in any order,
+// repeated or out of the text.
+std::vector<int32_t> pieceStarts(std::vector<int32_t> starts, int32_t length) {
+    starts.push_back(0);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    starts.erase(std::remove_if(starts.begin(), starts.end(), [&](int32_t s) { return s < 0 || (s > 0 && s >= length); }),
+                 starts.end());
+    return starts;
+}
+
+// The stretches kept, in the order of the text, become one outline: every entity and brush span takes the
+// text's indices, the carried entity of a stretch being the one left open by the stretch before it.
+MapOutline stitchOutline(const char* text, int32_t length, const std::vector<OutlinePiece*>& kept) {
+    MapOutline outline;
+    MapDocument& document = outline.document;
+    document.headerLines = headerLinesOf(text, length);
+    std::size_t entities = 0;
+    std::size_t brushes = 0;
+    std::size_t problems = 0;
+    for (const OutlinePiece* piece : kept) {
+        entities += piece->entities.size();
+        brushes += piece->brushes.size();
+        problems += piece->problems.size();
+    }
+    document.entities.reserve(entities);
+    outline.brushes.reserve(brushes);
+    outline.problems.reserve(problems);
+    outline.problemsAfter.reserve(problems);
+    std::vector<int32_t> openings;
+    openings.reserve(entities);
+    int32_t open = -1;  // the text's index of the entity a stretch carries
+    for (OutlinePiece* piece : kept) {
+        const auto entityBase = static_cast<int32_t>(document.entities.size());
+        const auto brushBase = static_cast<int32_t>(outline.brushes.size());
+        int32_t carriedBrushBase = 0;
+        if (open >= 0) {
+            Entity& entity = document.entities[static_cast<std::size_t>(open)];
+            carriedBrushBase = entity.brushCount;
+            entity.brushCount += piece->carried.brushCount;
+            entity.keyValues.reserve(entity.keyValues.size() + piece->carried.keyValues.size());
+            for (const KeyValue& pair : piece->carried.keyValues)
+                appendElement(entity.keyValues, entity.keyValueCount, pair);
+        }
+        for (Entity& entity : piece->entities) document.entities.push_back(std::move(entity));
+        openings.insert(openings.end(), piece->openings.begin(), piece->openings.end());
+        for (const BrushSpan& span : piece->brushes)
+            outline.brushes.push_back(span.entity < 0 ? BrushSpan{open, carriedBrushBase + span.brush, span.start}
+                                                      : BrushSpan{entityBase + span.entity, span.brush, span.start});
+        for (std::size_t i = 0; i < piece->problems.size(); ++i) {
+            ScanProblem problem = piece->problems[i];
+            if (problem.offset < 0 && open >= 0) problem.offset = openings[static_cast<std::size_t>(open)];
+            outline.problems.push_back(problem);
+            outline.problemsAfter.push_back(brushBase + piece->problemsAfter[i]);
+        }
+        open = piece->inEntity ? (piece->openEntity < 0 ? open : entityBase + piece->openEntity) : -1;
+    }
+    document.entityCount = static_cast<int32_t>(document.entities.size());
+    // The pairs grew one at a time; the table keeps only what it holds.
+    // An entity that a stretch carried, or that the text left open, has its brush slots made here.
+    for (Entity& entity : document.entities)
+        if (entity.brushes.size() != static_cast<std::size_t>(entity.brushCount))
+            entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
+    return outline;
+}
 
 // The problems of a scan, in the order the scan meets them, become the report: every one is counted, the
 // first kKeptProblems are kept (and every brace left open, as those come first in the text), and then they
@@ -378,10 +493,60 @@ Plane parsePlaneLine(const char* text, int32_t length) {
     return plane;
 }
 
-MapOutline outlineMapText(const char* text, int32_t length) {
-    MapOutline outline;
-    OutlineScanner(text, length, outline).run();
-    return outline;
+MapOutline outlineMapText(const char* text, int32_t length) { return outlineMapTextAt(text, length, {}, 1); }
+
+MapOutline outlineMapTextAt(const char* text, int32_t length, std::vector<int32_t> starts, int32_t threads) {
+    length = length < 0 ? 0 : length;
+    starts = pieceStarts(std::move(starts), length);
+    const auto count = static_cast<int32_t>(starts.size());
+    const auto endOf = [&](int32_t i) { return i + 1 < count ? starts[static_cast<std::size_t>(i) + 1] : length; };
+    std::vector<OutlinePiece> pieces(starts.size());
+    parallelFor(count, 1, threads, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            OutlinePiece& piece = pieces[static_cast<std::size_t>(i)];
+            piece.from = piece.p = starts[static_cast<std::size_t>(i)];
+            piece.inEntity = i > 0;
+            OutlineScanner(text, length, piece).run(endOf(i));
+        }
+    });
+    // A stretch is kept when the one before it, itself kept, stopped exactly at its start inside an entity's
+    // body, as it assumed; otherwise the stretch before it goes on over it, as the one-pass read would.
+    std::vector<OutlinePiece*> kept{&pieces[0]};
+    for (int32_t i = 1; i < count; ++i) {
+        OutlinePiece& last = *kept.back();
+        if (last.clean && last.p == starts[static_cast<std::size_t>(i)])
+            kept.push_back(&pieces[static_cast<std::size_t>(i)]);
+        else
+            OutlineScanner(text, length, last).run(endOf(i));
+    }
+    return stitchOutline(text, length, std::move(kept));
+}
+
+std::vector<int32_t> outlineSplits(const char* text, int32_t length, int32_t pieces) {
+    std::vector<int32_t> splits;
+    if (pieces <= 1 || length <= 0) return splits;
+    // Looking further than this for a brush's brace would make a piece's start cost more than it saves.
+    constexpr int32_t kLongestLook = 1 << 20;
+    int32_t after = 0;
+    for (int32_t i = 1; i < pieces; ++i) {
+        int32_t p = std::max(after, static_cast<int32_t>(int64_t{length} * i / pieces));
+        const int32_t lookTo = static_cast<int32_t>(std::min<int64_t>(length, int64_t{p} + kLongestLook));
+        while (true) {
+            findCharIn(text, lookTo, p, '{');
+            if (p >= lookTo) break;
+            int32_t q = p + 1;
+            while (q < length && isScanSpace(text[q])) ++q;
+            int32_t lineStart = p;
+            while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) --lineStart;
+            if (lineStart > 0 && text[lineStart - 1] == '\n' && q < length && text[q] == '(') {
+                splits.push_back(p);
+                after = p + 1;
+                break;
+            }
+            ++p;
+        }
+    }
+    return splits;
 }
 
 void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brush& brush,

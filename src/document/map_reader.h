@@ -41,6 +41,14 @@ struct MapOutline {
 };
 
 MapOutline outlineMapText(const char* text, int32_t length);
+// The same outline read in stretches, each from one of `starts` to the next, on up to `threads` threads. A
+// stretch is read as if it began between the items of an entity's body; one whose start the read before it
+// does not reach in that state is read again from where that read stands, so any starts give what
+// outlineMapText gives, and good ones (see outlineSplits) let every stretch be read once, apart.
+MapOutline outlineMapTextAt(const char* text, int32_t length, std::vector<int32_t> starts, int32_t threads);
+// About `pieces` starts for outlineMapTextAt, spread evenly over the text, each at the '{' that opens a
+// line (after blanks or tabs) and a brush's body (the next item a '('), found with little more than a look for braces.
+std::vector<int32_t> outlineSplits(const char* text, int32_t length, int32_t pieces);
 // Reads the brush body the span names into `brush` (a default brush) and appends its problems, when
 // `problems` is given. Brushes of one outline may be read at the same time.
 void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brush& brush,

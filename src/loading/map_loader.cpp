@@ -36,7 +36,10 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
                           WorkProgress* progress) {
     const auto cancelled = [progress] { return progress != nullptr && progress->cancel.load(); };
     if (progress != nullptr) progress->whole.store(length);
-    MapOutline outline = outlineMapText(text, length);
+    // The outline is read in stretches too, a few for each thread so that a slow one holds up little; on one
+    // thread it is the one pass.
+    MapOutline outline = threads > 1 ? outlineMapTextAt(text, length, outlineSplits(text, length, threads * 4), threads)
+                                     : outlineMapText(text, length);
     if (cancelled()) return MapDocument{};
     MapDocument& document = outline.document;
     const auto brushes = static_cast<int32_t>(outline.brushes.size());

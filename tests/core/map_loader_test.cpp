@@ -218,6 +218,85 @@ TEST(MapLoader, ProgressRisesToTheWholeTextAndNeverFalls) {
             EXPECT_EQ(samples.done.back(), length);
             EXPECT_FALSE(progress.cancel.load());
             EXPECT_EQ(test::dumpDifference(test::recordsDump(document), plain), "");
+// The scan of records alone with its outline read in stretches from `starts`: each brush body read into its
+// slot and the report put together, as scanMapText does after its one-pass outline.
+Read scanFromStarts(const std::string& text, int32_t length, const std::vector<int32_t>& starts, int32_t threads) {
+    MapOutline outline = outlineMapTextAt(text.c_str(), length, starts, threads);
+    std::vector<std::vector<ScanProblem>> brushProblems(outline.brushes.size());
+    for (std::size_t b = 0; b < outline.brushes.size(); ++b) {
+        const BrushSpan& span = outline.brushes[b];
+        scanBrushBody(text.c_str(), length, span,
+                      outline.document.entities.at(static_cast<std::size_t>(span.entity)).brushes.at(static_cast<std::size_t>(span.brush)),
+                      &brushProblems[b]);
+    }
+    ReadReport report;
+    reportScan(text.c_str(), outline, brushProblems, report);
+    return {test::recordsDump(outline.document), reportDump(report)};
+}
+
+Read scanInOnePass(const std::string& text, int32_t length) {
+    ReadReport report;
+    const MapDocument document = scanMapText(text.c_str(), length, &report);
+    return {test::recordsDump(document), reportDump(report)};
+}
+
+// Small texts with everything a stretch can start inside of: a pair whose value looks like a brush, another
+// game's block whose lines look like brushes, a quoted brace and a comment inside that block, pairs after an
+// entity's brushes, a brush entity carried over several stretches, an entity and a brush never closed, a
+// stray brace between entities, CRLF lines and indented braces.
+const std::vector<std::pair<const char*, std::string>> kStretchTexts = {
+    {"a value that looks like a brush",
+     "{\n\"classname\" \"worldspawn\"\n\"message\" \"x\n{\n( 1 2 3 ) }\n\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0 0 1 1\n"
+     "( 0 0 9 ) ( 0 1 9 ) ( 1 0 9 ) A 0 0 0 1 1\n}\n}\n"},
+    {"another game's block with brush-like lines, a quoted brace and a comment",
+     "{\n\"classname\" \"worldspawn\"\n{\nbrushDef\n{\n( 0 0 1 64 ) ( ( 1 0 0 ) ) \"}\" 0 0\n// {\n"
+     "( 0 1 0 8 ) ( ( 1 0 0 ) ) x 0 0\n}\n}\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) B 0 0 0 1 1\n}\n}\n"},
+    {"pairs after the brushes, several brush entities and a stray brace",
+     "// Game: Quake\n{\n\"classname\" \"worldspawn\"\n {\n  ( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0 0 1 1\n }\n"
+     "\"after\" \"brush\"\n {\n  ( 4 0 0 ) ( 5 0 0 ) ( 4 1 0 ) A 0 0 0 1 1\n }\n\"last\" \"pair\"\n}\n}\n"
+     "{\n\"classname\" \"func_door\"\n{\n( 8 0 0 ) ( 9 0 0 ) ( 8 1 0 ) A 0 0 0 1 1\n}\n{\n( 8 8 0 ) ( 9 8 0 ) "
+     "( 8 9 0 ) A 0 0 0 1 1\n}\n}\n{\n\"classname\" \"light\"\n\"origin\" \"1 2 3\"\n}\n"},
+    {"CRLF lines, a cut face line and a brace inside a brush",
+     "{\r\n\"classname\" \"worldspawn\"\r\n{\r\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0\r\n{\r\n( 2 0 0 ) ( 3 0 0 ) "
+     "( 2 1 0 ) A 0 0 0 1 1\r\n}\r\n}\r\n{\r\n\"classname\" \"info_null\"\r\n}\r\n"},
+    {"a brush and an entity never closed",
+     "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0 0 1 1\n}\n{\n( 4 0 0 ) ( 5 0 0 ) ( 4 1 0 ) A 0 0 0 1 1\n"},
+    {"a block never closed", "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0 0 1 1\n}\n{ patchDef2 {\n( 1 2 )\n"},
+    {"a quote never closed", "{\n\"classname\" \"worldspawn\"\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) A 0 0 0 1 1\n}\n\"key\" \"val\n{\n( 1 2 3 )\n}\n"},
+};
+
+// A stretch may start anywhere (inside a quote, a number, another game's block, a comment, between entities):
+// a start the read does not reach between an entity's items is read again, so every start alone, every byte
+// a start at once, and starts every few bytes give the one-pass scan's records and report, on one thread and
+// several.
+TEST(MapLoader, AnOutlineReadInStretchesFromAnyStartsIsTheOnePassOutline) {
+    for (const auto& [name, text] : kStretchTexts) {
+        SCOPED_TRACE(name);
+        const auto length = static_cast<int32_t>(text.size() + 1);
+        const Read one = scanInOnePass(text, length);
+        std::vector<int32_t> everyByte;
+        for (int32_t start = 0; start < length; ++start) {
+            everyByte.push_back(start);
+            const Read alone = scanFromStarts(text, length, {start}, 2);
+            ASSERT_EQ(test::dumpDifference(alone.records, one.records), "") << "start " << start;
+            ASSERT_EQ(alone.report, one.report) << "start " << start;
+        }
+        for (const int32_t threads : {1, 4}) {
+            const Read all = scanFromStarts(text, length, everyByte, threads);
+            EXPECT_EQ(test::dumpDifference(all.records, one.records), "") << threads << " threads";
+            EXPECT_EQ(all.report, one.report) << threads << " threads";
+        }
+        for (const int32_t step : {2, 3, 5, 7, 11}) {
+            std::vector<int32_t> starts;
+            for (int32_t start = step; start < length; start += step) starts.push_back(start);
+            // Out of order, repeated and out of the text: taken as the same set of starts.
+            starts.push_back(-4);
+            starts.push_back(length + 9);
+            starts.push_back(starts.front());
+            std::reverse(starts.begin(), starts.end());
+            const Read stepped = scanFromStarts(text, length, starts, 3);
+            EXPECT_EQ(test::dumpDifference(stepped.records, one.records), "") << "every " << step;
+            EXPECT_EQ(stepped.report, one.report) << "every " << step;
         }
     }
 }
@@ -329,6 +408,62 @@ TEST(MapLoader, ACancelWhileTheBrushesAreReadStopsThereAndLeavesTheTargetUntouch
     }
     EXPECT_EQ(stoppedPartway, 1) << "no read stopped before its end once cancelled";
     std::filesystem::remove(path);
+// On the shared maps and the cut and broken texts, the starts the loader takes and starts spread at an odd
+// step (so falling inside numbers, names, pairs and between braces) give the one-pass outline too.
+TEST(MapLoader, AnOutlineReadInStretchesOfARealOrBrokenMapIsTheOnePassOutline) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const char* name : {"q1_cube.map", "q2_detail_leak_test.map", "q2_liquids.map", "E1M1-edited-ents.map",
+                             "retrojam1_ericw.map", "e3m4.map"}) {
+        if (!std::filesystem::exists(test::mapPath(name))) {
+            std::cout << "real map " << test::mapPath(name) << " is not there (../shared/maps is missing): skipped\n";
+            continue;
+        }
+        texts.emplace_back(name, fileText(test::mapPath(name)));
+    }
+    if (std::filesystem::exists(test::mapPath("q2_liquids.map"))) {
+        const std::string liquids = fileText(test::mapPath("q2_liquids.map"));
+        for (std::size_t cut = 0; cut < liquids.size(); cut += 997)
+            texts.emplace_back("q2_liquids.map cut at " + std::to_string(cut), liquids.substr(0, cut));
+        for (std::size_t at = 101; at < liquids.size(); at += liquids.size() / 5)
+            for (const char* piece : {"{", "}", "\"", "\n{ brushDef {\n( 0 0 0 ) }\n}\n", "\n{\n( 1 2 3 ) ( 4 5\n"})
+                texts.emplace_back("q2_liquids.map with " + std::string(piece) + " at " + std::to_string(at),
+                                   liquids.substr(0, at) + piece + liquids.substr(at));
+    }
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const auto length = static_cast<int32_t>(text.size() + 1);
+        const Read one = scanInOnePass(text, length);
+        const int32_t step = std::max<int32_t>(13, length / 61);
+        std::vector<int32_t> spread;
+        for (int32_t start = step; start < length; start += step) spread.push_back(start);
+        for (const std::vector<int32_t>& starts : {outlineSplits(text.c_str(), length, 32), spread}) {
+            const Read stretched = scanFromStarts(text, length, starts, 4);
+            ASSERT_EQ(test::dumpDifference(stretched.records, one.records), "") << starts.size() << " starts";
+            ASSERT_EQ(stretched.report, one.report) << starts.size() << " starts";
+        }
+    }
+}
+
+// The loader's starts open a line and a brush's body, in the order of the text, and a text with no brush
+// gives none.
+TEST(MapLoader, TheLoadersStartsOpenABrush) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    const std::string text = fileText(test::mapPath("e3m4.map"));
+    const auto length = static_cast<int32_t>(text.size() + 1);
+    const std::vector<int32_t> starts = outlineSplits(text.c_str(), length, 32);
+    EXPECT_EQ(starts.size(), 31u);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto at = static_cast<std::size_t>(starts[i]);
+        if (i > 0) {
+            EXPECT_LT(starts[i - 1], starts[i]);
+        }
+        EXPECT_EQ(text[at], '{');
+        EXPECT_EQ(text.find_last_not_of(" \t", at - 1), text.rfind('\n', at - 1)) << "start " << at;
+        EXPECT_EQ(text[text.find_first_not_of(" \t\r\n", at + 1)], '(') << "start " << at;
+    }
+    const std::string pointEntities = "{\n\"classname\" \"light\"\n}\n{\n\"classname\" \"light\"\n}\n";
+    EXPECT_TRUE(outlineSplits(pointEntities.c_str(), static_cast<int32_t>(pointEntities.size() + 1), 8).empty());
+    EXPECT_TRUE(outlineSplits(text.c_str(), length, 1).empty());
 }
 
 }  // namespace

@@ -233,6 +233,7 @@ BENCHMARK(BM_RebuildAllBrushes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     // Both this process and the fresh one start as the editor does.
+    zd::restartWithLargePages(argv);
     zd::reserveDocumentHeap();
     if (argc == 2 && std::strcmp(argv[1], "--first-open") == 0) {
         const double seconds = secondsOfOneRead();

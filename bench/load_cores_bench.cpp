@@ -1,6 +1,6 @@
 // Reading on every core this process may use (scripts/bench pins the *_cores_* benchmarks to several cores):
-// the map copied 8 x 8 times written out as one text, read on all of them, against the one-core floor of the
-// one-core rows, fast_float over every number of the text.
+// the map itself and the map copied 8 x 8 times written out as one text, read on all of them, against the
+// one-core floor of the one-core rows, fast_float over every number of the text.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,9 @@ void BM_ReadOnAllCores(benchmark::State& state) {
         state.SkipWithError("e3m4.map not found in ../shared/maps");
         return;
     }
-    static const std::string text = zd::bench::textOfGrid(8);
+    const auto side = static_cast<int32_t>(state.range(0));
+    static const std::string grid = zd::bench::textOfGrid(8);
+    const std::string& text = side == 1 ? zd::bench::largestMapText() : grid;
     const int32_t cores = zd::usableCores();
     zd::bench::PairedRounds rounds;
     for (auto _ : state) {
@@ -35,11 +37,12 @@ void BM_ReadOnAllCores(benchmark::State& state) {
     state.counters["cores"] = cores;
     state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_ReadOnAllCores)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_ReadOnAllCores)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    zd::restartWithLargePages(argv);
     zd::reserveDocumentHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -50,6 +50,7 @@
 #include "platform/platform.h"
 #include "platform/qt/line_raster.h"
 #include "platform/qt/qimage_device.h"
+#include "platform/heap_reserve.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "shell/main_window.h"
@@ -566,6 +567,11 @@ int main(int argc, char** argv) {
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     selfPath = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv[0]);
     const bool freshOpen = argc == 3 && std::strcmp(argv[1], "--open") == 0;
+    // The fresh process of the Open row starts as the editor does.
+    if (freshOpen) {
+        zd::restartWithLargePages(argv);
+        zd::reserveDocumentHeap();
+    }
     const std::string openPath = freshOpen ? argv[2] : "";
     if (freshOpen) argc = 1;
     // The fresh process starts as the editor does, its heap grown before anything is allocated: without it

@@ -2,11 +2,38 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace {
+
+// Set for the restarted program alone: '=' and the GLIBC_TUNABLES it was started with, or "-" for none.
+constexpr const char* kRestartMark = "ZD_LARGE_PAGES_RESTART";
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr const char* kLargePagesTunable = "glibc.malloc.hugetlb";
+
+void putTunablesBack(const char* mark) {
+    if (mark[0] == '=')
+        setenv(kTunables, mark + 1, 1);
+    else
+        unsetenv(kTunables);
+    unsetenv(kRestartMark);
+}
+
+bool kernelOffersLargePages() {
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    std::getline(setting, text);
+    return !text.empty() && text.find("[never]") == std::string::npos;
+}
+
+}  // namespace
 #endif
 
 namespace zd {
@@ -48,6 +75,36 @@ bool reserveDocumentHeap(std::size_t bytes) {
 #else
     (void)bytes;
     return false;
+#endif
+}
+
+void restartWithLargePages(char** argv) {
+#if defined(__GLIBC__)
+    if (const char* mark = std::getenv(kRestartMark)) {
+        putTunablesBack(mark);
+        return;
+    }
+    const char* tunables = std::getenv(kTunables);
+    if (argv == nullptr || argv[0] == nullptr || (tunables != nullptr && std::strstr(tunables, kLargePagesTunable)))
+        return;
+    if (!kernelOffersLargePages()) return;
+    std::string mark = "-";
+    std::string wanted;
+    if (tunables != nullptr) {
+        mark.assign("=").append(tunables);
+        if (tunables[0] != '\0') wanted.append(tunables).append(":");
+    }
+    // 1: offered with madvise, as the reserve above does, so a kernel that gives 2 MB pages on request only
+    // gives them here too.
+    wanted.append(kLargePagesTunable).append("=1");
+    if (setenv(kRestartMark, mark.c_str(), 1) != 0 || setenv(kTunables, wanted.c_str(), 1) != 0) {
+        putTunablesBack(mark.c_str());
+        return;
+    }
+    execv("/proc/self/exe", argv);
+    putTunablesBack(mark.c_str());
+#else
+    (void)argv;
 #endif
 }
 

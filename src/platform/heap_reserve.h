@@ -13,4 +13,14 @@ namespace zd {
 // it does nothing and the editor works as before. A second call changes nothing.
 bool reserveDocumentHeap(std::size_t bytes = std::size_t{64} << 20);
 
+// The threads that read a map build most of the document in heaps of their own, which the reserve above
+// does not reach, and the C library offers those to the kernel for 2 MB pages only when told so as the
+// program starts (its glibc.malloc.hugetlb setting); without it a large map's first read takes a page fault
+// for every 4 KB, as long as the read itself. So this starts the program again at once (the same binary
+// and `argv`), once, with that setting added to GLIBC_TUNABLES; in the restarted program it puts the
+// environment back as it was, so that the programs the editor starts see what it saw. It does nothing, and
+// returns, when the kernel offers no 2 MB pages, when the environment already names the setting, or when
+// the start fails; on another C library it does nothing.
+void restartWithLargePages(char** argv);
+
 }  // namespace zd

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         case zd::CommandLine::Action::Run: break;
     }
 
+    zd::restartWithLargePages(argv);
     zd::reserveDocumentHeap();
     zd::InstanceLock lock;
     // A second instance ends before it touches the display, so it shows nothing at all.

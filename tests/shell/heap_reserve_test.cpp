@@ -1,6 +1,7 @@
 #include "platform/heap_reserve.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #ifndef __has_feature
 #define __has_feature(x) 0
@@ -108,4 +110,89 @@ TEST(HeapReserve, ASecondCallChangesNothing) {
     const void* const breakAfterFirst = sbrk(0);
     EXPECT_TRUE(zd::reserveDocumentHeap(std::size_t{16} << 20));
     EXPECT_EQ(sbrk(0), breakAfterFirst);
+}
+
+namespace {
+
+// What the restarted test reports by its exit code.
+constexpr const char* kChildMark = "ZD_HEAP_TEST_RESTARTED";
+
+}  // namespace
+
+// Run as the restarted program of the test below (skipped otherwise), which calls the restart first as the
+// editor's start does: the environment is as it was before the restart, and a block a new thread takes from
+// its own heap may have 2 MB pages.
+TEST(HeapReserve, TheRestartedProgramReports) {
+    const char* expected = std::getenv(kChildMark);
+    if (expected == nullptr) GTEST_SKIP() << "only run by the restart below";
+    std::string self = "heap_reserve_test";
+    char* argv[] = {self.data(), nullptr};
+    zd::restartWithLargePages(argv);
+    int failed = 0;
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::strcmp(expected, "-") == 0 ? tunables != nullptr : tunables == nullptr || std::strcmp(tunables, expected) != 0)
+        failed |= 1;
+    if (std::getenv("ZD_LARGE_PAGES_RESTART") != nullptr) failed |= 2;
+    std::uintptr_t block = 0;
+    std::thread([&] {
+        // Below the threshold for blocks of their own, so from the thread's heap.
+        static char* volatile kept = nullptr;
+        kept = static_cast<char*>(std::malloc(std::size_t{8} << 20));
+        std::memset(kept, 1, std::size_t{8} << 20);
+        block = reinterpret_cast<std::uintptr_t>(kept);
+    }).join();
+    const std::uintptr_t boundary = (block + kLargePage - 1) & ~(kLargePage - 1);
+    if (largePagesEligibleAt(boundary + 4096) != 1) failed |= 4;
+    std::fflush(stdout);
+    std::_Exit(failed);
+}
+
+// The program starts again once with the setting, in this case as this test binary running the test above,
+// with the tunables it was started with (none, or others of the user's) given back.
+TEST(HeapReserve, TheRestartGivesThreadHeapsLargePagesAndPutsTheEnvironmentBack) {
+    if (!heapIsTheCLibrarys() || !kernelOffersLargePages()) {
+        GTEST_SKIP() << "the heap is not the C library's own, or the kernel offers no 2 MB pages";
+    }
+    for (const char* before : {"-", "glibc.malloc.tcache_count=7"}) {
+        SCOPED_TRACE(before);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (std::strcmp(before, "-") == 0)
+                unsetenv("GLIBC_TUNABLES");
+            else
+                setenv("GLIBC_TUNABLES", before, 1);
+            setenv(kChildMark, before, 1);
+            std::string self = "heap_reserve_test";
+            std::string filter = "--gtest_filter=HeapReserve.TheRestartedProgramReports";
+            char* argv[] = {self.data(), filter.data(), nullptr};
+            zd::restartWithLargePages(argv);
+            std::_Exit(100);  // the restart did not happen
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the tunables were not put back, 2: the mark was left, 4: no 2 MB "
+                                              "pages for a thread's heap, 100: no restart";
+    }
+}
+
+// Where the environment already names the setting (the restarted program itself, or a user's own choice),
+// nothing starts again.
+TEST(HeapReserve, NoRestartWhereTheSettingIsNamedAlready) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=0", 1);
+        std::string self = "heap_reserve_test";
+        std::string filter = "--gtest_filter=NoSuchTest";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        zd::restartWithLargePages(argv);
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        std::_Exit(tunables != nullptr && std::strcmp(tunables, "glibc.malloc.hugetlb=0") == 0 ? 42 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42);
 }

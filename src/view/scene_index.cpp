@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/configuration.h"
+#include "document/parallel_work.h"
 #include "view/scene_render.h"
 
 namespace zd {
@@ -143,20 +144,23 @@ BoundsIndex build(const MapDocument& document) {
     index.itemLeaf.assign(count, 0);
     index.isPending.assign(count, 0);
     index.entityColour.resize(static_cast<std::size_t>(entities));
-    for (int32_t e = 0; e < entities; ++e) {
-        index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(document.entities[static_cast<std::size_t>(e)]);
-        const auto start = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e)]);
-        const auto end = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e) + 1]);
-        for (std::size_t item = start; item < end; ++item) {
-            const int32_t brush = static_cast<int32_t>(item - start) - 1;
-            index.itemEntity[item] = e;
-            index.itemBrush[item] = brush;
-            if (!measureItemBox(document, e, brush, index.itemBox[item])) {
-                index.itemLeaf[item] = -1;
-                index.unbounded.push_back(static_cast<int32_t>(item));
-            }
+    // Measuring reads every edge of the map, so it is shared among the cores: each item writes only its own
+    // slots. The pieces are items, not entities, as the world entity may hold most of the brushes.
+    parallelFor(items, 4096, usableCores(), [&](int32_t begin, int32_t end) {
+        auto e = static_cast<int32_t>(std::upper_bound(index.entityStart.begin(), index.entityStart.end(), begin) -
+                                      index.entityStart.begin()) - 1;
+        for (int32_t item = begin; item < end; ++item) {
+            while (item >= index.entityStart[static_cast<std::size_t>(e) + 1]) ++e;
+            const auto slot = static_cast<std::size_t>(item);
+            const int32_t brush = item - index.entityStart[static_cast<std::size_t>(e)] - 1;
+            if (brush < 0) index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(document.entities[static_cast<std::size_t>(e)]);
+            index.itemEntity[slot] = e;
+            index.itemBrush[slot] = brush;
+            if (!measureItemBox(document, e, brush, index.itemBox[slot])) index.itemLeaf[slot] = -1;
         }
-    }
+    });
+    for (int32_t item = 0; item < items; ++item)
+        if (index.itemLeaf[static_cast<std::size_t>(item)] < 0) index.unbounded.push_back(item);
     buildTree(index);
     stampTables(index, document);
     index.built = true;

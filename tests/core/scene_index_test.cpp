@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "geometry/moves.h"
 #include "loading/map_loader.h"
 #include "selection/picking.h"
+#include "view/scene_render.h"
 #include "test_maps.h"
 
 namespace zd {
@@ -112,6 +114,39 @@ TEST_P(RealMapPicks, AreTheScansInEveryProjectionAndDirection) {
                 }
     EXPECT_GT(hits, 0);
     EXPECT_TRUE(boundsIndexMatchesDocument(document));
+}
+
+// The build measures its items on every core in pieces that cut through entities: each item still names its
+// own entity and brush and holds the box that item measures alone, the unbounded ones listed once in order.
+TEST(SceneIndex, AnIndexMeasuredOnSeveralCoresIsEachItemMeasuredAlone) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("e3m4.map"), document).ok);
+    // An entity with an unmeasurable brush, so that the unbounded list is not empty.
+    document.entities[1].brushes.at(0).edgeCount = 0;
+    document.entities[1].brushes.at(0).mins = Vec3{std::nan(""), 0, 0};
+    const BoundsIndex index = freshBoundsIndex(document);
+    std::size_t item = 0;
+    std::vector<int32_t> unbounded;
+    for (int32_t e = 0; e < document.entityCount; ++e) {
+        ASSERT_EQ(index.entityStart.at(static_cast<std::size_t>(e)), static_cast<int32_t>(item));
+        EXPECT_EQ(index.entityColour.at(static_cast<std::size_t>(e)), entityClassColor(document.entities[static_cast<std::size_t>(e)]));
+        for (int32_t b = -1; b < document.entities[static_cast<std::size_t>(e)].brushCount; ++b, ++item) {
+            ASSERT_EQ(index.itemEntity.at(item), e);
+            ASSERT_EQ(index.itemBrush.at(item), b);
+            BoundsBox alone;
+            const bool finite = measureItemBox(document, e, b, alone);
+            ASSERT_EQ(index.itemLeaf.at(item) >= 0, finite) << "entity " << e << " brush " << b;
+            if (finite) {
+                EXPECT_EQ(std::memcmp(&index.itemBox[item], &alone, sizeof alone), 0) << "entity " << e << " brush " << b;
+            } else {
+                unbounded.push_back(static_cast<int32_t>(item));
+            }
+        }
+    }
+    EXPECT_EQ(item, index.itemBox.size());
+    EXPECT_FALSE(unbounded.empty());
+    EXPECT_EQ(index.unbounded, unbounded);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,

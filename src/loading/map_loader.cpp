@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "document/map_reader.h"
@@ -24,6 +26,51 @@ const FileResult kCancelled{false, "", true};
 
 FileResult failure(const std::string& what, const std::string& path, int error) {
     return FileResult{false, what + " \"" + path + "\": " + std::strerror(error)};
+}
+
+// Below this a file is read in one pass: the threads would cost more than they share.
+constexpr int64_t kPiecewiseReadFrom = int64_t{16} << 20;
+constexpr int32_t kReadPiece = 4 << 20;
+
+enum class PiecewiseRead { Whole, LengthChanged, Failed };
+
+// Fills `to` with the first `size` bytes of the file, in pieces on up to `threads` threads; Whole when they
+// were all there and the file ends right after them, LengthChanged when it does not (shorter or longer than
+// it was), Failed with the error when a read failed.
+PiecewiseRead readInPieces(int fd, char* to, int32_t size, int32_t threads, int& error) {
+    std::atomic<bool> shortened{false};
+    std::atomic<int> failed{0};
+    parallelFor(size, kReadPiece, threads, [&](int32_t begin, int32_t end) {
+        int32_t at = begin;
+        while (at < end && failed.load(std::memory_order_relaxed) == 0) {
+            const ssize_t got = ::pread(fd, to + at, static_cast<size_t>(end - at), at);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                failed.store(errno);
+                return;
+            }
+            if (got == 0) {
+                shortened.store(true);
+                return;
+            }
+            at += static_cast<int32_t>(got);
+        }
+    });
+    if (failed.load() != 0) {
+        error = failed.load();
+        return PiecewiseRead::Failed;
+    }
+    if (shortened.load()) return PiecewiseRead::LengthChanged;
+    char past = 0;
+    while (true) {
+        const ssize_t got = ::pread(fd, &past, 1, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            return PiecewiseRead::Failed;
+        }
+        return got == 0 ? PiecewiseRead::Whole : PiecewiseRead::LengthChanged;
+    }
 }
 
 }  // namespace
@@ -78,7 +125,6 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure("cannot open", path, errno);
 
-    std::string text;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
@@ -96,6 +142,28 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
                                      " bytes long, and maps of at most " + std::to_string(kLongestFile) +
                                      " bytes can be read"};
     }
+    // A large file is read in pieces on every core, each thread taking the page faults of the part it fills.
+    if (info.st_size >= kPiecewiseReadFrom && usableCores() > 1) {
+        const auto size = static_cast<int32_t>(info.st_size);
+        std::unique_ptr<char[]> whole(new char[static_cast<size_t>(size) + 1]);
+        int error = 0;
+        const PiecewiseRead read = readInPieces(fd, whole.get(), size, usableCores(), error);
+        if (read == PiecewiseRead::Failed) {
+            ::close(fd);
+            return failure("cannot read", path, error);
+        }
+        if (read == PiecewiseRead::Whole) {
+            ::close(fd);
+            // The scan counts the terminating zero byte as part of the text.
+            whole[static_cast<size_t>(size)] = '\0';
+            document = loadMapText(whole.get(), size + 1, report);
+            return FileResult{};
+        }
+        // The file changed its length meanwhile: read from the start in one pass instead (the pieces' reads
+        // did not move the file's offset).
+    }
+
+    std::string text;
     text.reserve(static_cast<size_t>(info.st_size) + 2);
 
     // Read to the end rather than trusting the size, which a file that changes meanwhile would make wrong.

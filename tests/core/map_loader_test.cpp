@@ -1,6 +1,7 @@
 #include "loading/map_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -464,6 +465,28 @@ TEST(MapLoader, TheLoadersStartsOpenABrush) {
     const std::string pointEntities = "{\n\"classname\" \"light\"\n}\n{\n\"classname\" \"light\"\n}\n";
     EXPECT_TRUE(outlineSplits(pointEntities.c_str(), static_cast<int32_t>(pointEntities.size() + 1), 8).empty());
     EXPECT_TRUE(outlineSplits(text.c_str(), length, 1).empty());
+}
+
+// A file large enough to be read in pieces on several threads (and of a length no piece divides) gives the
+// document and report of its text read in one pass.
+TEST(MapLoader, ALargeFileReadInPiecesIsItsText) {
+    std::string text;
+    while (text.size() < (std::size_t{17} << 20)) text += kMap;
+    text += "{\n\"classname\" \"info_null\"\n\"cut";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("zd-large-read-" + std::to_string(::getpid()) + ".map");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    MapDocument document;
+    ReadReport report;
+    const FileResult result = readMapFile(path.string(), document, &report);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.ok) << result.error;
+    const Read one = oneThreadRead(text, static_cast<int32_t>(text.size() + 1));
+    EXPECT_EQ(test::dumpDifference(test::recordsDump(document), one.records), "");
+    EXPECT_EQ(reportDump(report), one.report);
+    EXPECT_NE(one.report, "count 0");
 }
 
 }  // namespace

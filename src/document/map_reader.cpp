@@ -150,13 +150,12 @@ int32_t planeLinesFrom(const char* text, int32_t length, int32_t p) {
     return count;
 }
 
-// One stretch of the outline, read from `from` until the scan stands between items at or past the stretch's
+// One stretch of the outline, read from its start until the scan stands between items at or past the stretch's
 // end. The first stretch starts outside every entity; any other is read as if it started between the items
 // of an entity's body, one begun before it (the carried entity, index -1 in its brush spans), and is kept
 // only when the stretch before it ends exactly there in that state. Entity and brush indices are the
 // stretch's own and problemsAfter counts its own brushes; stitching makes them the text's.
 struct OutlinePiece {
-    int32_t from = 0;
     int32_t p = 0;
     bool inEntity = false;
     int32_t openEntity = -1;  // the entity whose body p is in, while inEntity
@@ -504,7 +503,7 @@ MapOutline outlineMapTextAt(const char* text, int32_t length, std::vector<int32_
     parallelFor(count, 1, threads, [&](int32_t begin, int32_t end) {
         for (int32_t i = begin; i < end; ++i) {
             OutlinePiece& piece = pieces[static_cast<std::size_t>(i)];
-            piece.from = piece.p = starts[static_cast<std::size_t>(i)];
+            piece.p = starts[static_cast<std::size_t>(i)];
             piece.inEntity = i > 0;
             OutlineScanner(text, length, piece).run(endOf(i));
         }

@@ -60,6 +60,16 @@ TEST(NumberScan, RealNumbersFollowFormattedInput) {
         {"underflow through leading zeros", "0." + std::string(400, '0') + "1", true, 0, 403},
         {"many zeros before a normal exponent", "0." + std::string(400, '0') + "1e401", true, 1, 407},
         {"decimal comma stops the number", "1,5", true, 1, 1},
+        // Where a decimal's conversion would stop short of what formatted input takes: a capital exponent
+        // mark left without digits, a cut exponent before a parenthesis, an exponent mark twice, the capital
+        // hexadecimal prefix, and leading zeros before an x, which are the decimal 0.
+        {"a capital exponent mark without digits fails and is taken", "1E)", false, 0, 2},
+        {"a cut exponent in front of a parenthesis fails and is taken", "-2.5e-)", false, 0, 6},
+        {"an exponent mark right after another fails and is taken", "1ee5", false, 0, 2},
+        {"capital hexadecimal", "0X1P4", true, 16, 5},
+        {"leading zeros before an x are the decimal 0", "00x1", true, 0, 2},
+        {"a point and a capital exponent", "5.E2)", true, 500, 4},
+        {"an exponent that ends the text", "-.5e-1", true, -0.05, 6},
         {"letters", "abc", false, 0, 0},
         {"sign without digits consumes the sign", " -x", false, 0, 2},
         {"two signs", "--5", false, 0, 1},
@@ -78,6 +88,14 @@ TEST(NumberScan, RealNumbersFollowFormattedInput) {
     EXPECT_TRUE(scanDouble("nan(123) 1", pos, value));
     EXPECT_TRUE(std::isnan(value));
     EXPECT_EQ(pos, 8u);
+    // A minus keeps its sign on a zero, an infinity and a NaN, as the C library's does.
+    for (const char* text : {"-0", "-0.0e5", "-inf", "-nan"}) {
+        pos = 0;
+        value = 0;
+        EXPECT_TRUE(scanDouble(text, pos, value)) << text;
+        EXPECT_TRUE(std::signbit(value)) << text;
+        EXPECT_EQ(pos, std::strlen(text)) << text;
+    }
 }
 
 // scanDouble against the C library's strtod (this process stays in the "C" locale): the same bits of the

@@ -159,66 +159,6 @@ TEST(MapLoader, ACutOrBrokenMapReadOnSeveralThreadsIsTheOneThreadRead) {
     EXPECT_GT(withProblems, static_cast<int32_t>(texts.size()) / 2);
 }
 
-// A read's progress as another thread sees it, looked at as fast as that thread can while the read runs: the
-// values of done it met, each differing from the one before, and the looks where done stood past the whole.
-struct Samples {
-    std::vector<int64_t> done;
-    int32_t pastTheWhole = 0;
-};
-
-template <typename Read>
-Samples sampledWhile(WorkProgress& progress, Read read) {
-    Samples samples;
-    std::atomic<bool> over{false};
-    const auto look = [&] {
-        // The whole first: it is set before anything is counted, so done read after it never passes it.
-        const int64_t whole = progress.whole.load();
-        const int64_t done = progress.done.load();
-        if (done > whole) ++samples.pastTheWhole;
-        if (samples.done.empty() || samples.done.back() != done) samples.done.push_back(done);
-    };
-    std::thread watcher([&] {
-        while (!over.load()) look();
-    });
-    read();
-    over.store(true);
-    watcher.join();
-    look();
-    return samples;
-}
-
-// On texts with and without brushes, whole, cut and real, on one thread and several, the bytes counted never
-// fall, never pass the whole, and end at the whole (the text with its terminating zero), and the document
-// read is the one read without a progress record.
-TEST(MapLoader, ProgressRisesToTheWholeTextAndNeverFalls) {
-    struct Case {
-        std::string what;
-        std::string text;
-    };
-    std::vector<Case> cases = {
-        {"the empty text", ""},
-        {"entities without brushes", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n}\n"},
-        {"two entities, one brush", kMap},
-        {"text after the last brush", kMap + "\n// a comment the scan skips\n{\n\"classname\" \"info_null\"\n}\n"},
-        {"a brush cut short", kMap.substr(0, kMap.find("( 32 112"))},
-    };
-    if (std::filesystem::exists(test::mapPath("e3m4.map"))) cases.push_back({"e3m4.map", fileText(test::mapPath("e3m4.map"))});
-    for (const Case& c : cases) {
-        const auto length = static_cast<int32_t>(c.text.size() + 1);
-        const std::string plain = test::recordsDump(loadMapTextOn(c.text.c_str(), length, nullptr, 1));
-        for (const auto& [threads, grain] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 64}}) {
-            SCOPED_TRACE(c.what + ", " + std::to_string(threads) + " threads, pieces of " + std::to_string(grain));
-            WorkProgress progress;
-            MapDocument document;
-            const Samples samples = sampledWhile(progress, [&] {
-                document = loadMapTextOn(c.text.c_str(), length, nullptr, threads, grain, &progress);
-            });
-            EXPECT_TRUE(std::is_sorted(samples.done.begin(), samples.done.end()));
-            EXPECT_EQ(samples.pastTheWhole, 0);
-            EXPECT_EQ(progress.whole.load(), length);
-            EXPECT_EQ(samples.done.back(), length);
-            EXPECT_FALSE(progress.cancel.load());
-            EXPECT_EQ(test::dumpDifference(test::recordsDump(document), plain), "");
 // The scan of records alone with its outline read in stretches from `starts`: each brush body read into its
 // slot and the report put together, as scanMapText does after its one-pass outline.
 Read scanFromStarts(const std::string& text, int32_t length, const std::vector<int32_t>& starts, int32_t threads) {
@@ -298,6 +238,150 @@ TEST(MapLoader, AnOutlineReadInStretchesFromAnyStartsIsTheOnePassOutline) {
             const Read stepped = scanFromStarts(text, length, starts, 3);
             EXPECT_EQ(test::dumpDifference(stepped.records, one.records), "") << "every " << step;
             EXPECT_EQ(stepped.report, one.report) << "every " << step;
+        }
+    }
+}
+
+// On the shared maps and the cut and broken texts, the starts the loader takes and starts spread at an odd
+// step (so falling inside numbers, names, pairs and between braces) give the one-pass outline too.
+TEST(MapLoader, AnOutlineReadInStretchesOfARealOrBrokenMapIsTheOnePassOutline) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const char* name : {"q1_cube.map", "q2_detail_leak_test.map", "q2_liquids.map", "E1M1-edited-ents.map",
+                             "retrojam1_ericw.map", "e3m4.map"}) {
+        if (!std::filesystem::exists(test::mapPath(name))) {
+            std::cout << "real map " << test::mapPath(name) << " is not there (../shared/maps is missing): skipped\n";
+            continue;
+        }
+        texts.emplace_back(name, fileText(test::mapPath(name)));
+    }
+    if (std::filesystem::exists(test::mapPath("q2_liquids.map"))) {
+        const std::string liquids = fileText(test::mapPath("q2_liquids.map"));
+        for (std::size_t cut = 0; cut < liquids.size(); cut += 997)
+            texts.emplace_back("q2_liquids.map cut at " + std::to_string(cut), liquids.substr(0, cut));
+        for (std::size_t at = 101; at < liquids.size(); at += liquids.size() / 5)
+            for (const char* piece : {"{", "}", "\"", "\n{ brushDef {\n( 0 0 0 ) }\n}\n", "\n{\n( 1 2 3 ) ( 4 5\n"})
+                texts.emplace_back("q2_liquids.map with " + std::string(piece) + " at " + std::to_string(at),
+                                   liquids.substr(0, at) + piece + liquids.substr(at));
+    }
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const auto length = static_cast<int32_t>(text.size() + 1);
+        const Read one = scanInOnePass(text, length);
+        const int32_t step = std::max<int32_t>(13, length / 61);
+        std::vector<int32_t> spread;
+        for (int32_t start = step; start < length; start += step) spread.push_back(start);
+        for (const std::vector<int32_t>& starts : {outlineSplits(text.c_str(), length, 32), spread}) {
+            const Read stretched = scanFromStarts(text, length, starts, 4);
+            ASSERT_EQ(test::dumpDifference(stretched.records, one.records), "") << starts.size() << " starts";
+            ASSERT_EQ(stretched.report, one.report) << starts.size() << " starts";
+        }
+    }
+}
+
+// The loader's starts open a line and a brush's body, in the order of the text, and a text with no brush
+// gives none.
+TEST(MapLoader, TheLoadersStartsOpenABrush) {
+    ZD_REQUIRE_MAP("e3m4.map");
+    const std::string text = fileText(test::mapPath("e3m4.map"));
+    const auto length = static_cast<int32_t>(text.size() + 1);
+    const std::vector<int32_t> starts = outlineSplits(text.c_str(), length, 32);
+    EXPECT_EQ(starts.size(), 31u);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto at = static_cast<std::size_t>(starts[i]);
+        if (i > 0) {
+            EXPECT_LT(starts[i - 1], starts[i]);
+        }
+        EXPECT_EQ(text[at], '{');
+        EXPECT_EQ(text.find_last_not_of(" \t", at - 1), text.rfind('\n', at - 1)) << "start " << at;
+        EXPECT_EQ(text[text.find_first_not_of(" \t\r\n", at + 1)], '(') << "start " << at;
+    }
+    const std::string pointEntities = "{\n\"classname\" \"light\"\n}\n{\n\"classname\" \"light\"\n}\n";
+    EXPECT_TRUE(outlineSplits(pointEntities.c_str(), static_cast<int32_t>(pointEntities.size() + 1), 8).empty());
+    EXPECT_TRUE(outlineSplits(text.c_str(), length, 1).empty());
+}
+
+// A file large enough to be read in pieces on several threads (and of a length no piece divides) gives the
+// document and report of its text read in one pass.
+TEST(MapLoader, ALargeFileReadInPiecesIsItsText) {
+    std::string text;
+    while (text.size() < (std::size_t{17} << 20)) text += kMap;
+    text += "{\n\"classname\" \"info_null\"\n\"cut";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("zd-large-read-" + std::to_string(::getpid()) + ".map");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    MapDocument document;
+    ReadReport report;
+    const FileResult result = readMapFile(path.string(), document, &report);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(result.ok) << result.error;
+    const Read one = oneThreadRead(text, static_cast<int32_t>(text.size() + 1));
+    EXPECT_EQ(test::dumpDifference(test::recordsDump(document), one.records), "");
+    EXPECT_EQ(reportDump(report), one.report);
+    EXPECT_NE(one.report, "count 0");
+}
+
+// A read's progress as another thread sees it, looked at as fast as that thread can while the read runs: the
+// values of done it met, each differing from the one before, and the looks where done stood past the whole.
+struct Samples {
+    std::vector<int64_t> done;
+    int32_t pastTheWhole = 0;
+};
+
+template <typename Read>
+Samples sampledWhile(WorkProgress& progress, Read read) {
+    Samples samples;
+    std::atomic<bool> over{false};
+    const auto look = [&] {
+        // The whole first: it is set before anything is counted, so done read after it never passes it.
+        const int64_t whole = progress.whole.load();
+        const int64_t done = progress.done.load();
+        if (done > whole) ++samples.pastTheWhole;
+        if (samples.done.empty() || samples.done.back() != done) samples.done.push_back(done);
+    };
+    std::thread watcher([&] {
+        while (!over.load()) look();
+    });
+    read();
+    over.store(true);
+    watcher.join();
+    look();
+    return samples;
+}
+
+// On texts with and without brushes, whole, cut and real, on one thread and several, the bytes counted never
+// fall, never pass the whole, and end at the whole (the text with its terminating zero), and the document
+// read is the one read without a progress record.
+TEST(MapLoader, ProgressRisesToTheWholeTextAndNeverFalls) {
+    struct Case {
+        std::string what;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"the empty text", ""},
+        {"entities without brushes", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n}\n"},
+        {"two entities, one brush", kMap},
+        {"text after the last brush", kMap + "\n// a comment the scan skips\n{\n\"classname\" \"info_null\"\n}\n"},
+        {"a brush cut short", kMap.substr(0, kMap.find("( 32 112"))},
+    };
+    if (std::filesystem::exists(test::mapPath("e3m4.map"))) cases.push_back({"e3m4.map", fileText(test::mapPath("e3m4.map"))});
+    for (const Case& c : cases) {
+        const auto length = static_cast<int32_t>(c.text.size() + 1);
+        const std::string plain = test::recordsDump(loadMapTextOn(c.text.c_str(), length, nullptr, 1));
+        for (const auto& [threads, grain] : {std::pair{1, 1}, std::pair{8, 1}, std::pair{8, 64}}) {
+            SCOPED_TRACE(c.what + ", " + std::to_string(threads) + " threads, pieces of " + std::to_string(grain));
+            WorkProgress progress;
+            MapDocument document;
+            const Samples samples = sampledWhile(progress, [&] {
+                document = loadMapTextOn(c.text.c_str(), length, nullptr, threads, grain, &progress);
+            });
+            EXPECT_TRUE(std::is_sorted(samples.done.begin(), samples.done.end()));
+            EXPECT_EQ(samples.pastTheWhole, 0);
+            EXPECT_EQ(progress.whole.load(), length);
+            EXPECT_EQ(samples.done.back(), length);
+            EXPECT_FALSE(progress.cancel.load());
+            EXPECT_EQ(test::dumpDifference(test::recordsDump(document), plain), "");
         }
     }
 }
@@ -409,84 +493,6 @@ TEST(MapLoader, ACancelWhileTheBrushesAreReadStopsThereAndLeavesTheTargetUntouch
     }
     EXPECT_EQ(stoppedPartway, 1) << "no read stopped before its end once cancelled";
     std::filesystem::remove(path);
-// On the shared maps and the cut and broken texts, the starts the loader takes and starts spread at an odd
-// step (so falling inside numbers, names, pairs and between braces) give the one-pass outline too.
-TEST(MapLoader, AnOutlineReadInStretchesOfARealOrBrokenMapIsTheOnePassOutline) {
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const char* name : {"q1_cube.map", "q2_detail_leak_test.map", "q2_liquids.map", "E1M1-edited-ents.map",
-                             "retrojam1_ericw.map", "e3m4.map"}) {
-        if (!std::filesystem::exists(test::mapPath(name))) {
-            std::cout << "real map " << test::mapPath(name) << " is not there (../shared/maps is missing): skipped\n";
-            continue;
-        }
-        texts.emplace_back(name, fileText(test::mapPath(name)));
-    }
-    if (std::filesystem::exists(test::mapPath("q2_liquids.map"))) {
-        const std::string liquids = fileText(test::mapPath("q2_liquids.map"));
-        for (std::size_t cut = 0; cut < liquids.size(); cut += 997)
-            texts.emplace_back("q2_liquids.map cut at " + std::to_string(cut), liquids.substr(0, cut));
-        for (std::size_t at = 101; at < liquids.size(); at += liquids.size() / 5)
-            for (const char* piece : {"{", "}", "\"", "\n{ brushDef {\n( 0 0 0 ) }\n}\n", "\n{\n( 1 2 3 ) ( 4 5\n"})
-                texts.emplace_back("q2_liquids.map with " + std::string(piece) + " at " + std::to_string(at),
-                                   liquids.substr(0, at) + piece + liquids.substr(at));
-    }
-    for (const auto& [name, text] : texts) {
-        SCOPED_TRACE(name);
-        const auto length = static_cast<int32_t>(text.size() + 1);
-        const Read one = scanInOnePass(text, length);
-        const int32_t step = std::max<int32_t>(13, length / 61);
-        std::vector<int32_t> spread;
-        for (int32_t start = step; start < length; start += step) spread.push_back(start);
-        for (const std::vector<int32_t>& starts : {outlineSplits(text.c_str(), length, 32), spread}) {
-            const Read stretched = scanFromStarts(text, length, starts, 4);
-            ASSERT_EQ(test::dumpDifference(stretched.records, one.records), "") << starts.size() << " starts";
-            ASSERT_EQ(stretched.report, one.report) << starts.size() << " starts";
-        }
-    }
-}
-
-// The loader's starts open a line and a brush's body, in the order of the text, and a text with no brush
-// gives none.
-TEST(MapLoader, TheLoadersStartsOpenABrush) {
-    ZD_REQUIRE_MAP("e3m4.map");
-    const std::string text = fileText(test::mapPath("e3m4.map"));
-    const auto length = static_cast<int32_t>(text.size() + 1);
-    const std::vector<int32_t> starts = outlineSplits(text.c_str(), length, 32);
-    EXPECT_EQ(starts.size(), 31u);
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const auto at = static_cast<std::size_t>(starts[i]);
-        if (i > 0) {
-            EXPECT_LT(starts[i - 1], starts[i]);
-        }
-        EXPECT_EQ(text[at], '{');
-        EXPECT_EQ(text.find_last_not_of(" \t", at - 1), text.rfind('\n', at - 1)) << "start " << at;
-        EXPECT_EQ(text[text.find_first_not_of(" \t\r\n", at + 1)], '(') << "start " << at;
-    }
-    const std::string pointEntities = "{\n\"classname\" \"light\"\n}\n{\n\"classname\" \"light\"\n}\n";
-    EXPECT_TRUE(outlineSplits(pointEntities.c_str(), static_cast<int32_t>(pointEntities.size() + 1), 8).empty());
-    EXPECT_TRUE(outlineSplits(text.c_str(), length, 1).empty());
-}
-
-// A file large enough to be read in pieces on several threads (and of a length no piece divides) gives the
-// document and report of its text read in one pass.
-TEST(MapLoader, ALargeFileReadInPiecesIsItsText) {
-    std::string text;
-    while (text.size() < (std::size_t{17} << 20)) text += kMap;
-    text += "{\n\"classname\" \"info_null\"\n\"cut";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("zd-large-read-" + std::to_string(::getpid()) + ".map");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    MapDocument document;
-    ReadReport report;
-    const FileResult result = readMapFile(path.string(), document, &report);
-    std::filesystem::remove(path);
-    ASSERT_TRUE(result.ok) << result.error;
-    const Read one = oneThreadRead(text, static_cast<int32_t>(text.size() + 1));
-    EXPECT_EQ(test::dumpDifference(test::recordsDump(document), one.records), "");
-    EXPECT_EQ(reportDump(report), one.report);
-    EXPECT_NE(one.report, "count 0");
 }
 
 }  // namespace

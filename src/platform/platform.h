@@ -294,6 +294,9 @@ public:
     // file dialog) the message is sent at once instead, as every such loop delivers it. Returns the id, or 0
     // when the window is unknown.
     virtual uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) = 0;
+    // True while a modal loop runs (a dialog, a message box, a file dialog, a progress dialog): a timer's
+    // message is then handled inside it, where work that replaces the document must wait.
+    virtual bool ModalLoopRunning() const = 0;
     virtual BOOL KillTimer(HWND window, uintptr_t id) = 0;
     // Ends the process at once with the exit code, from wherever it is called; nothing is released.
     [[noreturn]] virtual void ExitProcess(int32_t exitCode) = 0;
@@ -397,6 +400,7 @@ inline BOOL PostMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 inline void PostQuitMessage(int32_t exitCode) { currentPlatform().PostQuitMessage(exitCode); }
 inline uintptr_t SetTimer(HWND w, uintptr_t id, UINT elapse) { return currentPlatform().SetTimer(w, id, elapse); }
 inline BOOL KillTimer(HWND w, uintptr_t id) { return currentPlatform().KillTimer(w, id); }
+inline bool ModalLoopRunning() { return currentPlatform().ModalLoopRunning(); }
 [[noreturn]] inline void ExitProcess(int32_t exitCode) {
     currentPlatform().ExitProcess(exitCode);
     // A virtual call does not carry the promise to the compiler; a platform that broke it ends here.

@@ -367,6 +367,7 @@ int16_t ScriptedPlatform::GetKeyState(int32_t virtualKey) {
 }
 
 int32_t ScriptedPlatform::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    const ModalScope modal(*this);
     messageBoxesShown.push_back({owner, text, caption, type});
     if (onMessageBox) onMessageBox(messageBoxesShown.back());
     runModalTurn();
@@ -393,6 +394,7 @@ BOOL answerFileDialog(std::deque<std::optional<std::string>>& answers, OPENFILEN
 }  // namespace
 
 BOOL ScriptedPlatform::GetOpenFileName(OPENFILENAME& record) {
+    const ModalScope modal(*this);
     openFileRequests.push_back(record);
     if (onFileDialog) onFileDialog(record);
     runModalTurn();
@@ -400,6 +402,7 @@ BOOL ScriptedPlatform::GetOpenFileName(OPENFILENAME& record) {
 }
 
 BOOL ScriptedPlatform::GetSaveFileName(OPENFILENAME& record) {
+    const ModalScope modal(*this);
     saveFileRequests.push_back(record);
     if (onFileDialog) onFileDialog(record);
     runModalTurn();
@@ -422,6 +425,7 @@ ScriptedPlatform::DialogControlState* ScriptedPlatform::findControlByHandle(HWND
 }
 
 int32_t ScriptedPlatform::DialogBox(HINSTANCE, const std::string& templateName, HWND owner, DLGPROC procedure) {
+    const ModalScope modal(*this);
     const DialogTemplate* dialogTemplate = findDialogTemplate(templateName);
     if (dialogTemplate == nullptr || procedure == nullptr) return -1;
     const HWND handle = nextHandle_++;
@@ -629,6 +633,7 @@ bool ScriptedPlatform::pressProgressCancel() {
 
 int32_t ScriptedPlatform::ProgressDialog(HWND owner, const std::string& caption, const std::string& text,
                                          WorkProgress& progress) {
+    const ModalScope modal(*this);
     progressDialogsShown.push_back({owner, caption, text, {}, 0, false, 0});
     const std::size_t index = progressDialogsShown.size() - 1;
     // The dialog before this one comes back however this one ends, a signal's exit included.

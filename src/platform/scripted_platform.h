@@ -242,6 +242,7 @@ public:
     BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostQuitMessage(int32_t exitCode) override;
     uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
+    bool ModalLoopRunning() const override { return modalDepth_ > 0; }
     BOOL KillTimer(HWND window, uintptr_t id) override;
     [[noreturn]] void ExitProcess(int32_t exitCode) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;
@@ -307,6 +308,15 @@ private:
     void sendSize(Window& window, WPARAM kind);
     // One turn of a modal loop: a termination signal that arrived is sent to every top-level window at once.
     void runModalTurn();
+    // The dialogs, boxes and file dialogs being shown, one inside the other.
+    int32_t modalDepth_ = 0;
+    struct ModalScope {
+        explicit ModalScope(ScriptedPlatform& platform) : platform_(platform) { ++platform_.modalDepth_; }
+        ~ModalScope() { --platform_.modalDepth_; }
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+        ScriptedPlatform& platform_;
+    };
 
     std::map<std::string, WNDCLASS> classes_;
     std::map<HWND, Window> windows_;

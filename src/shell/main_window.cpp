@@ -165,10 +165,13 @@ bool offerToSaveChanges() {
     return answer == IDNO;
 }
 
-// Files a second start of the editor handed over; they wait in the socket while a drag or placement runs.
+// Files a second start of the editor handed over; they wait in the socket while a drag, a placement or a dialog runs.
 void takeOpenRequests() {
-    // A read whose progress dialog is open lets the timer in: the files wait until it is over.
-    if (openRequestListener == nullptr || editor.dragActive != 0 || middleDragRunning() || mapReadRunning()) return;
+    // Every modal loop lets the timer in: a file opened from there would replace the document under the dialog
+    // (a pair being edited, a read in progress), so the files wait until it is closed.
+    if (openRequestListener == nullptr || editor.dragActive != 0 || middleDragRunning() || mapReadRunning() ||
+        ModalLoopRunning())
+        return;
     for (const std::string& path : openRequestListener->takeRequests()) {
         // The mapper asked for this window: it comes to the front before anything is asked.
         ShowWindow(editor.mainWindow, SW_SHOW);

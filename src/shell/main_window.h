@@ -19,9 +19,9 @@ LRESULT mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void openMapFile(const std::string& path);
 
 // Where a second start of the editor hands files to this one: set before the main window is made, it is
-// polled every kOpenRequestInterval milliseconds from the message loop (never inside a dialog). Each file it
-// gives is opened as File > Open opens it, after the question about unsaved changes; none is taken while a
-// drag or a placement runs. Null: no second start can reach this editor.
+// polled every kOpenRequestInterval milliseconds; a file that comes while a dialog is open waits until it is
+// closed. Each file it gives is opened as File > Open opens it, after the question about unsaved changes; none
+// is taken while a drag or a placement runs. Null: no second start can reach this editor.
 inline constexpr uintptr_t kOpenRequestTimerId = 3;
 inline constexpr UINT kOpenRequestInterval = 250;
 void setOpenRequestListener(InstanceListener* listener);

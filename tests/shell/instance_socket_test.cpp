@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "editing_fixture.h"
@@ -145,6 +146,58 @@ TEST_F(InstanceSocketTest, TheRunningEditorOpensAHandedFileAfterTheSaveQuestion)
     platform.fireTimer(editor.mainWindow, kOpenRequestTimerId);
     EXPECT_EQ(editor.currentFileName, other);
     EXPECT_EQ(platform.window(editor.mainWindow)->title, "other.map - Zandrel Beta 0.85");
+}
+
+// A file handed over while a dialog is open waits until it is closed: opened from inside the dialog's loop, it
+// would replace the document the dialog works on.
+TEST_F(InstanceSocketTest, AHandedFileWaitsWhileADialogIsOpen) {
+    const std::string socketPath = (runtime / "zandrel.sock").string();
+    ASSERT_TRUE(listener.listen(socketPath));
+    setOpenRequestListener(&listener);
+    const std::string other = writeFile("other.map", kSmallMap);
+    const struct {
+        const char* what;
+        std::function<void(std::function<void()>)> show;
+    } cases[] = {
+        {"the About box",
+         [this](std::function<void()> whileOpen) {
+             platform.onMessageBox = [whileOpen](const auto&) { whileOpen(); };
+             command(IDM_ABOUT);
+         }},
+        {"the Gridsnap prompt",
+         [this](std::function<void()> whileOpen) {
+             platform.dialogScript = [whileOpen](ScriptedPlatform&, HWND) { whileOpen(); };
+             key('G');
+         }},
+        {"the Save As dialog",
+         [this](std::function<void()> whileOpen) {
+             platform.onFileDialog = [whileOpen](const OPENFILENAME&) { whileOpen(); };
+             command(IDM_SAVEAS);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openMap(kEditingMap);
+        const std::string edited = editor.currentFileName;
+        bool hookRan = false;
+        std::string fileWhileOpen;
+        c.show([&] {
+            hookRan = true;
+            EXPECT_TRUE(sendToRunningInstance(socketPath, other));
+            platform.fireTimer(editor.mainWindow, kOpenRequestTimerId);
+            fileWhileOpen = editor.currentFileName;
+        });
+        platform.onMessageBox = nullptr;
+        platform.dialogScript = nullptr;
+        platform.onFileDialog = nullptr;
+        ASSERT_TRUE(hookRan) << "no such dialog opened";
+        EXPECT_EQ(fileWhileOpen, edited) << "a file was opened inside the dialog";
+        EXPECT_EQ(editor.currentFileName, edited);
+
+        // Once the dialog is closed the next interval opens it.
+        platform.fireTimer(editor.mainWindow, kOpenRequestTimerId);
+        EXPECT_EQ(editor.currentFileName, other);
+    }
 }
 
 // A handed file is read as File > Open reads it: a slow read shows the progress dialog, whose Cancel keeps the

@@ -51,6 +51,7 @@ public:
     BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostQuitMessage(int32_t exitCode) override;
     uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse) override;
+    bool ModalLoopRunning() const override { return modalDepth_ > 0; }
     BOOL KillTimer(HWND window, uintptr_t id) override;
     [[noreturn]] void ExitProcess(int32_t exitCode) override;
     BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) override;

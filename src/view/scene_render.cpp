@@ -509,7 +509,7 @@ void drawScene(const MapDocument& document, int32_t view) {
         const BoundsIndex& index = currentBoundsIndex(document);
         static thread_local std::vector<uint64_t> marked;
         markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
-        forEachMarked(marked, [&](int32_t item) {
+        forEachMarked(index, marked, [&](int32_t item) {
             const auto slot = static_cast<size_t>(item);
             const int32_t entity = index.itemEntity[slot];
             const int32_t brush = index.itemBrush[slot];

@@ -349,6 +349,66 @@ INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapAdditions,
                              return name;
                          });
 
+// The deepest leaf of the kept tree, walked from its root.
+int32_t deepestLeaf(const BoundsIndex& index) {
+    int32_t deepest = 0;
+    std::vector<std::pair<int32_t, int32_t>> walk;
+    if (!index.nodes.empty()) walk.push_back({0, 0});
+    while (!walk.empty()) {
+        const auto [n, depth] = walk.back();
+        walk.pop_back();
+        const BoundsNode& node = index.nodes[static_cast<std::size_t>(n)];
+        if (node.count > 0) {
+            deepest = std::max(deepest, depth);
+            continue;
+        }
+        walk.push_back({node.first, depth + 1});
+        walk.push_back({node.first + 1, depth + 1});
+    }
+    return deepest;
+}
+
+// Thousands of cubes added one at a time, most of them on the same spot, the rest along a line, then removed
+// in a scattered order down to none: leaves fill, split and empty, the tree never grows deeper than a paint's
+// walk can hold, and it stays what a whole build gives, with the picks the scan's, until the map is empty
+// again.
+TEST(SceneIndex, ManyAdditionsAndRemovalsInOnePlace) {
+    MapDocument document = newDocument();
+    addCube(document, 0, Vec3{-512, 0, 0});
+    refreshEntity(document, 0);
+    const View top = test::viewAt(1, 3);
+    ASSERT_TRUE(boundsIndexMatchesDocument(document));
+    const uint64_t buildsBefore = document.boundsIndex.builds;
+    const std::vector<std::pair<int32_t, int32_t>> mice = {{32, 32}, {0, 0}, {100, 10}, {2000, 40}, {-480, 30}};
+    int32_t deepest = 0;
+    for (int32_t i = 0; i < 3000; ++i) {
+        addCubeBrush(document, 0);
+        if (i % 3 == 0) moveBrushTo(document, 0, document.entities[0].brushCount - 1, 16.0 * i, 0, 0);
+        if (i % 97 == 0) addPointEntity(document);
+        deepest = std::max(deepest, deepestLeaf(currentBoundsIndex(document)));
+        if (i % 250 == 0) {
+            ASSERT_TRUE(boundsIndexMatchesDocument(document)) << "after " << i + 1 << " cubes";
+            expectPicksAreTheScans(document, top, mice, "after " + std::to_string(i + 1) + " cubes");
+        }
+    }
+    EXPECT_LE(deepest, 64);
+    // Built whole now and then, when the splits had made the tree deep, never once per addition.
+    EXPECT_LT(document.boundsIndex.builds - buildsBefore, 100u);
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+    for (int32_t n = 0; document.entities[0].brushCount > 0; ++n) {
+        const int32_t count = document.entities[0].brushCount;
+        setSelection(document, {item(KindBrush, 0, (n * 7919) % count)});
+        if (n % 40 == 0 && document.entityCount > 1) setSelection(document, {item(KindEntity, document.entityCount - 1)});
+        deleteSelected(document);
+        if (n % 300 == 0) {
+            ASSERT_TRUE(boundsIndexMatchesDocument(document)) << "after " << n + 1 << " deletions";
+            expectPicksAreTheScans(document, top, mice, "after " + std::to_string(n + 1) + " deletions");
+        }
+    }
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+    EXPECT_EQ(hitOf(pickPlane(document, top, 32, 32)).kind, KindNone);
+}
+
 // Entities added and a brush table grown behind the editor's operations, with nothing noted: the index sees
 // that the tables are not the ones it was built over and is built again, so the new figures are picked.
 TEST(SceneIndex, TablesChangedWithoutANoteAreCaught) {

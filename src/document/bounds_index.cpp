@@ -228,8 +228,16 @@ void followBrushCount(BoundsIndex& index, const MapDocument& document, int32_t e
         slots.pop_back();
     }
     while (slots.size() < target) slots.push_back(allocateSlot(index, e, static_cast<int32_t>(slots.size()) - 1));
-    index.orderStale = true;
+    // The entity's place in the order has room for some more figures; only one that outgrows it has the
+    // places counted again.
+    const auto span = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e) + 1] -
+                                               index.entityStart[static_cast<std::size_t>(e)]);
+    if (slots.size() > span) index.orderStale = true;
 }
+
+// The places an entity of that many figures takes in the order: a fifth more, so that additions seldom
+// renumber the order.
+int32_t spanFor(std::size_t figures) { return static_cast<int32_t>(figures + figures / 5 + 1); }
 
 bool follows(const BoundsIndex& index, int32_t e) {
     return index.built && e >= 0 && static_cast<std::size_t>(e) < index.entitySlots.size();
@@ -450,12 +458,12 @@ bool treeDegraded(const BoundsIndex& index) {
 void countOrder(BoundsIndex& index) {
     if (!index.orderStale) return;
     index.entityStart.resize(index.entitySlots.size() + 1);
-    int32_t at = 0;
+    int64_t at = 0;
     for (std::size_t e = 0; e < index.entitySlots.size(); ++e) {
-        index.entityStart[e] = at;
-        at += static_cast<int32_t>(index.entitySlots[e].size());
+        index.entityStart[e] = static_cast<int32_t>(at);
+        at += spanFor(index.entitySlots[e].size());
     }
-    index.entityStart.back() = at;
+    index.entityStart.back() = static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX));
     index.orderStale = false;
 }
 
@@ -503,14 +511,19 @@ void noteEntityCountChanged(MapDocument& document) {
         for (int32_t slot : index.entitySlots.back()) freeSlot(index, slot);
         index.entitySlots.pop_back();
         index.entityColour.pop_back();
-        index.orderStale = true;
+        index.entityStart.pop_back();
     }
     while (index.entitySlots.size() < static_cast<std::size_t>(target)) {
+        // A new last entity takes its places after the last one's.
         const auto e = static_cast<int32_t>(index.entitySlots.size());
+        const Entity& entity = document.entities[static_cast<std::size_t>(e)];
+        const auto figures = static_cast<std::size_t>(usable(entity.brushCount, entity.brushes.size())) + 1;
+        const int64_t end = int64_t{index.entityStart.back()} + spanFor(figures);
+        if (end > INT32_MAX) index.orderStale = true;
+        index.entityStart.push_back(static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX)));
         index.entitySlots.push_back({allocateSlot(index, e, -1)});
         index.entityColour.push_back(0);
         followBrushCount(index, document, e);
-        index.orderStale = true;
     }
     index.entityTable = document.entities.data();
     index.entityTableSize = document.entities.size();

@@ -65,8 +65,9 @@ struct BoundsIndex {
 
     // The slot of each entity's own figure, then of each of its brushes.
     std::vector<std::vector<int32_t>> entitySlots;
-    // Where each entity's own figure stands in the document's order (its brushes follow it); one more for the
-    // end. Counted again from entitySlots when orderStale.
+    // Where each entity's own figure stands in the document's order (its brushes follow it), with room left
+    // after them for some more; one more for the end. Counted again from entitySlots when orderStale (an
+    // entity outgrew its room).
     std::vector<int32_t> entityStart;
     bool orderStale = false;
     // The pen of each entity's class, from its pairs (view/scene_render.h), so that a paint of many entities

@@ -106,9 +106,10 @@ void build(BoundsIndex& index, const MapDocument& document) {
 }
 
 // Measures the noted slots again and puts each where its box now belongs: refitted in its leaf when the leaf
-// still holds it, otherwise taken out and put into the tree afresh (or the unbounded list). False when a noted
-// figure is no longer in the document (a change nobody noted), which asks for a new build.
-bool refreshNoted(BoundsIndex& index, const MapDocument& document) {
+// still holds it, otherwise taken out and put into the tree afresh (or the unbounded list). False, asking for
+// a new build, when the tree has degraded, or when a noted figure is no longer in the document (a change
+// nobody noted: `lost`).
+bool refreshNoted(BoundsIndex& index, const MapDocument& document, bool& lost) {
     const int32_t entities = usableCount(document.entityCount, document.entities);
     for (int32_t slot : index.pending) {
         const auto s = static_cast<std::size_t>(slot);
@@ -116,9 +117,11 @@ bool refreshNoted(BoundsIndex& index, const MapDocument& document) {
         const int32_t e = index.itemEntity[s];
         if (e < 0) continue;
         const int32_t b = index.itemBrush[s];
-        if (e >= entities) return false;
+        lost = e >= entities;
+        if (lost) return false;
         const Entity& entity = document.entities[static_cast<std::size_t>(e)];
-        if (b >= usableCount(entity.brushCount, entity.brushes)) return false;
+        lost = b >= usableCount(entity.brushCount, entity.brushes);
+        if (lost) return false;
         if (b < 0) index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(entity);
         BoundsBox box;
         const bool finite = measureItemBox(document, e, b, box);
@@ -184,7 +187,12 @@ bool measureItemBox(const MapDocument& document, int32_t entity, int32_t brush, 
 
 const BoundsIndex& currentBoundsIndex(const MapDocument& document) {
     BoundsIndex& index = document.boundsIndex;
-    if (!index.built || tablesMoved(index, document) || !refreshNoted(index, document)) build(index, document);
+    bool lost = false;
+    if (!index.built || tablesMoved(index, document) || !refreshNoted(index, document, lost)) {
+        // After a change nobody noted, the corner trees may not hold the brushes' corners either.
+        if (lost || !index.built || tablesMoved(index, document)) index.cornerTrees.clear();
+        build(index, document);
+    }
     countOrder(index);
     return index;
 }
@@ -198,9 +206,14 @@ BoundsIndex freshBoundsIndex(const MapDocument& document) {
 bool boundsIndexMatchesDocument(const MapDocument& document) {
     const BoundsIndex& kept = currentBoundsIndex(document);
     const BoundsIndex fresh = freshBoundsIndex(document);
-    if (kept.entityStart != fresh.entityStart || kept.entityColour != fresh.entityColour ||
-        kept.entitySlots.size() != fresh.entitySlots.size())
+    if (kept.entityColour != fresh.entityColour || kept.entitySlots.size() != fresh.entitySlots.size() ||
+        kept.entityStart.size() != kept.entitySlots.size() + 1 || kept.orderStale)
         return false;
+    // Each entity's places in the order, in the entities' order, with room for its figures.
+    for (std::size_t e = 0; e < kept.entitySlots.size(); ++e)
+        if (kept.entityStart[e] < 0 ||
+            int64_t{kept.entityStart[e]} + static_cast<int64_t>(kept.entitySlots[e].size()) > kept.entityStart[e + 1])
+            return false;
     // Every figure's slot names it back and has the box and the boundedness a fresh build gives it.
     std::vector<int32_t> seen(kept.itemBox.size(), 0);
     for (std::size_t e = 0; e < kept.entitySlots.size(); ++e) {

@@ -4,6 +4,7 @@
 // box as a paint would draw it, the screen range a box can reach in a view, and the walk over the leaves
 // a test on node boxes keeps.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -44,7 +45,7 @@ struct ScreenRange {
 };
 ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const BoundsBox& box);
 
-// Marks, in a bit per figure in the document's order, every slot in a leaf whose box, and every node's box
+// Marks, in a bit per place in the document's order, every slot in a leaf whose box, and every node's box
 // on the way there, `keep` accepts, and every unbounded slot. The bits are then read in that order.
 template <typename Keep>
 void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
@@ -85,7 +86,12 @@ void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, 
             const int bit = __builtin_ctzll(rest);
             rest &= rest - 1;
             const auto at = static_cast<int32_t>(word * 64 + static_cast<std::size_t>(bit));
-            while (index.entityStart[entity + 1] <= at) ++entity;
+            if (index.entityStart[entity + 1] <= at)
+                entity = static_cast<std::size_t>(std::upper_bound(index.entityStart.begin() +
+                                                                       static_cast<std::ptrdiff_t>(entity) + 1,
+                                                                   index.entityStart.end(), at) -
+                                                  index.entityStart.begin()) -
+                         1;
             visit(index.entitySlots[entity][static_cast<std::size_t>(at - index.entityStart[entity])]);
         }
     }

@@ -4,10 +4,10 @@
 // - a brush in the middle of the world's table deleted as a command (the last brush moves into its slot),
 //   then the next paint;
 // - the undo of that deletion, then the next paint;
-// - one brush moved, with the refresh of its entity (the world), without a paint.
+// - one brush moved, with the refresh of its entity (the world), without a paint; on the map as it is (its
+//   world holds 4 brushes, the rest lie in func_group entities) and with every brush moved into the world.
 // Beside them, what the same change cost before the index followed additions and removals: a build of the
-// whole index (whole_build_ms, in the first row) and, for the move, a walk over the world's brushes for its
-// corner (walk_ms). The paints go into a 1280 x 1024 QImage, as the window's.
+// whole index (its own row) and, for the move, a walk over the world's brushes for its corner (walk_ms). The paints go into a 1280 x 1024 QImage, as the window's.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "config/configuration.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
+#include "geometry/entity_refresh.h"
 #include "editing/undo_history.h"
 #include "geometry/moves.h"
 #include "paired_rounds.h"
@@ -78,17 +79,28 @@ zd::MapDocument mapOfSide(int32_t side) {
     return side == 1 ? zd::bench::parseText(mapText()) : zd::bench::gridOfCopies(mapText(), side);
 }
 
+// The map with every brush moved into the world, as a map whose world holds its brushes is: e3m4.map keeps
+// most of them in func_group entities.
+zd::MapDocument joinedIntoWorld(zd::MapDocument document) {
+    for (int32_t e = document.entityCount - 1; e >= 1; --e)
+        while (document.entities[static_cast<std::size_t>(e)].brushCount > 0)
+            zd::moveBrushToEntity(document, e, document.entities[static_cast<std::size_t>(e)].brushCount - 1, 0);
+    for (int32_t e = 0; e < document.entityCount; ++e) zd::refreshEntity(document, e);
+    return document;
+}
+
 bool mapMissing(benchmark::State& state) {
     if (!mapText().empty()) return false;
     state.SkipWithError("e3m4.map not found in ../shared/maps");
     return true;
 }
 
-// One round of a row on both scenes: `timed` on the figure's scene, then on the floor's, each followed by
-// `settle` untimed (which brings the scene back to where it started, its index up to date).
+// One round of a row on both scenes: `timed` and the next paint on the figure's scene, then on the floor's,
+// each followed by `settle` untimed (which brings the scene back to where it started, its index up to date);
+// then on the figure's scene once more with the change (change_ms) and the paint (next_paint_ms) timed apart,
+// and a paint with nothing changed (unchanged_paint_ms).
 void row(benchmark::State& state, const std::function<void(EditScene&)>& prepare,
-         const std::function<void(EditScene&)>& timed, const std::function<void(EditScene&)>& settle,
-         bool wholeBuild = false) {
+         const std::function<void(EditScene&)>& timed, const std::function<void(EditScene&)>& settle) {
     if (mapMissing(state)) return;
     zd::createPens();
     EditScene figure(mapOfSide(static_cast<int32_t>(state.range(0))));
@@ -97,12 +109,22 @@ void row(benchmark::State& state, const std::function<void(EditScene&)>& prepare
     for (auto _ : state) {
         prepare(figure);
         prepare(floor);
-        rounds.figure([&] { timed(figure); });
+        rounds.figure([&] {
+            timed(figure);
+            figure.repaint();
+        });
         settle(figure);
-        rounds.floor([&] { timed(floor); });
+        rounds.floor([&] {
+            timed(floor);
+            floor.repaint();
+        });
         settle(floor);
-        if (wholeBuild)
-            rounds.reference("whole_build", [&] { benchmark::DoNotOptimize(zd::freshBoundsIndex(figure.document)); });
+        // The same again on the figure's scene, the change and the paint after it apart.
+        prepare(figure);
+        rounds.reference("change", [&] { timed(figure); });
+        rounds.reference("next_paint", [&] { figure.repaint(); });
+        settle(figure);
+        rounds.reference("unchanged_paint", [&] { figure.repaint(); });
     }
     rounds.report(state);
     state.counters["builds"] = static_cast<double>(figure.document.boundsIndex.builds);
@@ -115,15 +137,11 @@ void nothing(EditScene&) {}
 void BM_AddBrushThenPaint(benchmark::State& state) {
     row(
         state, nothing,
-        [](EditScene& scene) {
-            scene.command([&] { zd::addCubeBrush(scene.document, 0); });
-            scene.repaint();
-        },
+        [](EditScene& scene) { scene.command([&] { zd::addCubeBrush(scene.document, 0); }); },
         [](EditScene& scene) {
             scene.undo();
             scene.repaint();
-        },
-        true);
+        });
 }
 BENCHMARK(BM_AddBrushThenPaint)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -137,10 +155,7 @@ void deleteMiddleBrush(EditScene& scene) {
 void BM_DeleteBrushThenPaint(benchmark::State& state) {
     row(
         state, nothing,
-        [](EditScene& scene) {
-            deleteMiddleBrush(scene);
-            scene.repaint();
-        },
+        deleteMiddleBrush,
         [](EditScene& scene) {
             scene.undo();
             scene.repaint();
@@ -155,19 +170,32 @@ void BM_UndoDeleteThenPaint(benchmark::State& state) {
             deleteMiddleBrush(scene);
             scene.repaint();
         },
-        [](EditScene& scene) {
-            scene.undo();
-            scene.repaint();
-        },
-        nothing);
+        [](EditScene& scene) { scene.undo(); }, nothing);
 }
 BENCHMARK(BM_UndoDeleteThenPaint)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What a change to the tables cost before the index followed additions and removals: a build of the whole
+// index, on the copies against the same on the map itself.
+void BM_WholeIndexBuild(benchmark::State& state) {
+    if (mapMissing(state)) return;
+    const zd::MapDocument figure = mapOfSide(static_cast<int32_t>(state.range(0)));
+    const zd::MapDocument floor = mapOfSide(1);
+    zd::bench::PairedRounds rounds;
+    for (auto _ : state) {
+        rounds.figure([&] { benchmark::DoNotOptimize(zd::freshBoundsIndex(figure)); });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::freshBoundsIndex(floor)); });
+    }
+    rounds.report(state);
+}
+BENCHMARK(BM_WholeIndexBuild)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The move goes back and forth between two places, the world refreshed each time, as a drag step's is.
 void BM_MoveBrushWithEntityRefresh(benchmark::State& state) {
     if (mapMissing(state)) return;
-    EditScene figure(mapOfSide(static_cast<int32_t>(state.range(0))));
-    EditScene floor(mapOfSide(1));
+    const bool joined = state.range(1) != 0;
+    EditScene figure(joined ? joinedIntoWorld(mapOfSide(static_cast<int32_t>(state.range(0))))
+                            : mapOfSide(static_cast<int32_t>(state.range(0))));
+    EditScene floor(joined ? joinedIntoWorld(mapOfSide(1)) : mapOfSide(1));
     auto move = [](EditScene& scene, bool away) {
         const int32_t brush = scene.middleBrush();
         const zd::Vec3 mins = scene.document.entities[0].brushes[static_cast<std::size_t>(brush)].mins;
@@ -193,7 +221,7 @@ void BM_MoveBrushWithEntityRefresh(benchmark::State& state) {
     rounds.report(state);
     state.counters["brushes"] = static_cast<double>(figure.document.entities[0].brushCount);
 }
-BENCHMARK(BM_MoveBrushWithEntityRefresh)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MoveBrushWithEntityRefresh)->ArgNames({"side", "joined"})->Args({1, 0})->Args({8, 0})->Args({1, 1})->Args({8, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

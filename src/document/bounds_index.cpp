@@ -24,6 +24,10 @@ int32_t usable(int32_t count, std::size_t size) {
     return std::clamp<int32_t>(count, 0, static_cast<int32_t>(std::min<std::size_t>(size, INT32_MAX)));
 }
 
+// The places an entity of that many figures takes in the order: a fifth more, so that additions seldom count
+// the order again.
+int32_t spanFor(std::size_t figures) { return static_cast<int32_t>(figures + figures / 5 + 1); }
+
 BoundsBox unite(const BoundsBox& a, const BoundsBox& b) {
     return BoundsBox{Vec3{std::min(a.low.x, b.low.x), std::min(a.low.y, b.low.y), std::min(a.low.z, b.low.z)},
                      Vec3{std::max(a.high.x, b.high.x), std::max(a.high.y, b.high.y), std::max(a.high.z, b.high.z)}};
@@ -200,6 +204,7 @@ int32_t allocateSlot(BoundsIndex& index, int32_t entity, int32_t brush) {
         index.itemBrush.push_back(-1);
         index.itemBox.emplace_back();
         index.itemLeaf.push_back(kUnplacedItem);
+        index.itemPlace.push_back(-1);
         index.isPending.push_back(0);
     }
     const auto s = static_cast<std::size_t>(slot);
@@ -210,7 +215,24 @@ int32_t allocateSlot(BoundsIndex& index, int32_t entity, int32_t brush) {
     return slot;
 }
 
+// The slot takes its place in the order, when the entity's room holds it; otherwise the order is counted again.
+void takePlace(BoundsIndex& index, int32_t slot) {
+    if (index.orderStale) return;
+    const auto s = static_cast<std::size_t>(slot);
+    const auto e = static_cast<std::size_t>(index.itemEntity[s]);
+    const int64_t place = int64_t{index.entityStart[e]} + 1 + index.itemBrush[s];
+    if (place >= index.entityStart[e + 1]) {
+        index.orderStale = true;
+        return;
+    }
+    index.itemPlace[s] = static_cast<int32_t>(place);
+    index.placeSlot[static_cast<std::size_t>(place)] = slot;
+}
+
 void freeSlot(BoundsIndex& index, int32_t slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    if (!index.orderStale && index.itemPlace[s] >= 0) index.placeSlot[static_cast<std::size_t>(index.itemPlace[s])] = -1;
+    index.itemPlace[s] = -1;
     detachSlot(index, slot);
     index.itemEntity[static_cast<std::size_t>(slot)] = -1;
     index.itemBrush[static_cast<std::size_t>(slot)] = -1;
@@ -227,17 +249,13 @@ void followBrushCount(BoundsIndex& index, const MapDocument& document, int32_t e
         freeSlot(index, slots.back());
         slots.pop_back();
     }
-    while (slots.size() < target) slots.push_back(allocateSlot(index, e, static_cast<int32_t>(slots.size()) - 1));
-    // The entity's place in the order has room for some more figures; only one that outgrows it has the
-    // places counted again.
-    const auto span = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(e) + 1] -
-                                               index.entityStart[static_cast<std::size_t>(e)]);
-    if (slots.size() > span) index.orderStale = true;
+    // The entity's room in the order holds some more figures; only one that outgrows it has the order
+    // counted again.
+    while (slots.size() < target) {
+        slots.push_back(allocateSlot(index, e, static_cast<int32_t>(slots.size()) - 1));
+        takePlace(index, slots.back());
+    }
 }
-
-// The places an entity of that many figures takes in the order: a fifth more, so that additions seldom
-// renumber the order.
-int32_t spanFor(std::size_t figures) { return static_cast<int32_t>(figures + figures / 5 + 1); }
 
 bool follows(const BoundsIndex& index, int32_t e) {
     return index.built && e >= 0 && static_cast<std::size_t>(e) < index.entitySlots.size();
@@ -464,6 +482,15 @@ void countOrder(BoundsIndex& index) {
         at += spanFor(index.entitySlots[e].size());
     }
     index.entityStart.back() = static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX));
+    index.placeSlot.assign(static_cast<std::size_t>(index.entityStart.back()), -1);
+    for (std::size_t e = 0; e < index.entitySlots.size(); ++e) {
+        const std::vector<int32_t>& slots = index.entitySlots[e];
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            const int32_t place = index.entityStart[e] + static_cast<int32_t>(k);
+            index.itemPlace[static_cast<std::size_t>(slots[k])] = place;
+            index.placeSlot[static_cast<std::size_t>(place)] = slots[k];
+        }
+    }
     index.orderStale = false;
 }
 
@@ -512,6 +539,7 @@ void noteEntityCountChanged(MapDocument& document) {
         index.entitySlots.pop_back();
         index.entityColour.pop_back();
         index.entityStart.pop_back();
+        if (!index.orderStale) index.placeSlot.resize(static_cast<std::size_t>(index.entityStart.back()));
     }
     while (index.entitySlots.size() < static_cast<std::size_t>(target)) {
         // A new last entity takes its places after the last one's.
@@ -521,7 +549,9 @@ void noteEntityCountChanged(MapDocument& document) {
         const int64_t end = int64_t{index.entityStart.back()} + spanFor(figures);
         if (end > INT32_MAX) index.orderStale = true;
         index.entityStart.push_back(static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX)));
+        if (!index.orderStale) index.placeSlot.resize(static_cast<std::size_t>(index.entityStart.back()), -1);
         index.entitySlots.push_back({allocateSlot(index, e, -1)});
+        takePlace(index, index.entitySlots.back()[0]);
         index.entityColour.push_back(0);
         followBrushCount(index, document, e);
     }

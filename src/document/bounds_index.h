@@ -70,6 +70,8 @@ struct BoundsIndex {
     // entity outgrew its room).
     std::vector<int32_t> entityStart;
     bool orderStale = false;
+    // The slot at each place, -1 where an entity's room is not taken: what a paint reads its marks back by.
+    std::vector<int32_t> placeSlot;
     // The pen of each entity's class, from its pairs (view/scene_render.h), so that a paint of many entities
     // does not read their pairs again.
     std::vector<int32_t> entityColour;
@@ -79,6 +81,7 @@ struct BoundsIndex {
     std::vector<int32_t> itemBrush;
     std::vector<BoundsBox> itemBox;
     std::vector<int32_t> itemLeaf;  // the leaf, kUnboundedItem or kUnplacedItem
+    std::vector<int32_t> itemPlace;  // its place in the document's order (-1 for a free slot)
     std::vector<int32_t> freeSlots;
 
     std::vector<int32_t> leafItems;

@@ -78,6 +78,7 @@ void build(BoundsIndex& index, const MapDocument& document) {
     fresh.itemBox.resize(count);
     // 0 marks a slot for the tree until the build names its leaf.
     fresh.itemLeaf.assign(count, 0);
+    fresh.itemPlace.assign(count, -1);
     fresh.isPending.assign(count, 0);
     fresh.entityColour.resize(static_cast<std::size_t>(entities));
     for (int32_t e = 0; e < entities; ++e) {
@@ -209,11 +210,26 @@ bool boundsIndexMatchesDocument(const MapDocument& document) {
     if (kept.entityColour != fresh.entityColour || kept.entitySlots.size() != fresh.entitySlots.size() ||
         kept.entityStart.size() != kept.entitySlots.size() + 1 || kept.orderStale)
         return false;
-    // Each entity's places in the order, in the entities' order, with room for its figures.
-    for (std::size_t e = 0; e < kept.entitySlots.size(); ++e)
+    // Each entity's places in the order, in the entities' order, with room for its figures, each of which
+    // stands at its place, where nothing else does.
+    if (kept.placeSlot.size() != static_cast<std::size_t>(kept.entityStart.back())) return false;
+    std::size_t taken = 0;
+    for (std::size_t e = 0; e < kept.entitySlots.size(); ++e) {
         if (kept.entityStart[e] < 0 ||
             int64_t{kept.entityStart[e]} + static_cast<int64_t>(kept.entitySlots[e].size()) > kept.entityStart[e + 1])
             return false;
+        for (std::size_t k = 0; k < kept.entitySlots[e].size(); ++k) {
+            const int32_t slot = kept.entitySlots[e][k];
+            const int32_t place = kept.entityStart[e] + static_cast<int32_t>(k);
+            if (kept.itemPlace[static_cast<std::size_t>(slot)] != place ||
+                kept.placeSlot[static_cast<std::size_t>(place)] != slot)
+                return false;
+        }
+        taken += kept.entitySlots[e].size();
+    }
+    if (static_cast<std::size_t>(std::count_if(kept.placeSlot.begin(), kept.placeSlot.end(),
+                                               [](int32_t slot) { return slot >= 0; })) != taken)
+        return false;
     // Every figure's slot names it back and has the box and the boundedness a fresh build gives it.
     std::vector<int32_t> seen(kept.itemBox.size(), 0);
     for (std::size_t e = 0; e < kept.entitySlots.size(); ++e) {

@@ -4,7 +4,6 @@
 // box as a paint would draw it, the screen range a box can reach in a view, and the walk over the leaves
 // a test on node boxes keeps.
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -51,9 +50,7 @@ template <typename Keep>
 void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
     bits.assign((static_cast<std::size_t>(index.entityStart.empty() ? 0 : index.entityStart.back()) + 63) / 64, 0);
     auto mark = [&](int32_t slot) {
-        const auto s = static_cast<std::size_t>(slot);
-        const auto at = static_cast<std::size_t>(index.entityStart[static_cast<std::size_t>(index.itemEntity[s])] +
-                                                 1 + index.itemBrush[s]);
+        const auto at = static_cast<std::size_t>(index.itemPlace[static_cast<std::size_t>(slot)]);
         bits[at >> 6] |= uint64_t{1} << (at & 63);
     };
     for (int32_t slot : index.unbounded) mark(slot);
@@ -79,20 +76,12 @@ void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bit
 // Calls visit(slot) for every set bit, in the document's order.
 template <typename Visit>
 void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, Visit&& visit) {
-    std::size_t entity = 0;
     for (std::size_t word = 0; word < bits.size(); ++word) {
         uint64_t rest = bits[word];
         while (rest != 0) {
             const int bit = __builtin_ctzll(rest);
             rest &= rest - 1;
-            const auto at = static_cast<int32_t>(word * 64 + static_cast<std::size_t>(bit));
-            if (index.entityStart[entity + 1] <= at)
-                entity = static_cast<std::size_t>(std::upper_bound(index.entityStart.begin() +
-                                                                       static_cast<std::ptrdiff_t>(entity) + 1,
-                                                                   index.entityStart.end(), at) -
-                                                  index.entityStart.begin()) -
-                         1;
-            visit(index.entitySlots[entity][static_cast<std::size_t>(at - index.entityStart[entity])]);
+            visit(index.placeSlot[word * 64 + static_cast<std::size_t>(bit)]);
         }
     }
 }

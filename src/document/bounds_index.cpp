@@ -50,6 +50,12 @@ Vec3 centreOf(const BoundsBox& box) {
 
 BoundsNode& nodeAt(BoundsIndex& index, int32_t n) { return index.nodes[static_cast<std::size_t>(n)]; }
 
+// A leaf's entry and, beside it, the slot's place in the order (counted again with the order when stale).
+void setLeafEntry(BoundsIndex& index, int32_t i, int32_t slot) {
+    index.leafItems[static_cast<std::size_t>(i)] = slot;
+    index.leafPlaces[static_cast<std::size_t>(i)] = index.itemPlace[static_cast<std::size_t>(slot)];
+}
+
 void setNodeBox(BoundsIndex& index, int32_t n, const BoundsBox& box) {
     BoundsNode& node = nodeAt(index, n);
     index.treeArea += areaOf(box) - areaOf(node.box);
@@ -81,6 +87,7 @@ int32_t newBlock(BoundsIndex& index) {
     }
     const auto first = static_cast<int32_t>(index.leafItems.size());
     index.leafItems.resize(index.leafItems.size() + kLeafCapacity, -1);
+    index.leafPlaces.resize(index.leafItems.size(), -1);
     return first;
 }
 
@@ -112,7 +119,7 @@ void giveUpNodePair(BoundsIndex& index, int32_t first) {
 
 void placeInLeaf(BoundsIndex& index, int32_t leaf, int32_t slot) {
     BoundsNode& node = nodeAt(index, leaf);
-    index.leafItems[static_cast<std::size_t>(node.first + node.count)] = slot;
+    setLeafEntry(index, node.first + node.count, slot);
     ++node.count;
     index.itemLeaf[static_cast<std::size_t>(slot)] = leaf;
 }
@@ -168,6 +175,7 @@ void dropEmptyLeaf(BoundsIndex& index, int32_t leaf) {
     if (gone.parent < 0) {
         index.nodes.clear();
         index.leafItems.clear();
+        index.leafPlaces.clear();
         index.freeNodePairs.clear();
         index.freeBlocks.clear();
         index.treeArea = 0.0;
@@ -385,6 +393,7 @@ void buildBoundsTree(BoundsIndex& index) {
     // Room for the splits of later additions, so that they seldom move the tables.
     index.nodes.reserve(index.nodes.size() + index.nodes.size() / 8 + 16);
     index.leafItems.reserve(index.leafItems.size() + index.leafItems.size() / 8 + 4 * kLeafCapacity);
+    index.leafPlaces.reserve(index.leafItems.capacity());
 }
 
 void insertIntoTree(BoundsIndex& index, int32_t slot) {
@@ -392,6 +401,7 @@ void insertIntoTree(BoundsIndex& index, int32_t slot) {
     ++index.changesSinceBuild;
     if (index.nodes.empty()) {
         index.leafItems.clear();
+        index.leafPlaces.clear();
         index.freeBlocks.clear();
         index.freeNodePairs.clear();
         index.nodes.push_back(BoundsNode{{}, 0, 0, -1, kLeafCapacity});
@@ -418,7 +428,7 @@ void insertIntoTree(BoundsIndex& index, int32_t slot) {
         const int32_t first = newBlock(index);
         BoundsNode& moved = nodeAt(index, n);
         for (int32_t i = 0; i < moved.count; ++i)
-            index.leafItems[static_cast<std::size_t>(first + i)] = index.leafItems[static_cast<std::size_t>(moved.first + i)];
+            setLeafEntry(index, first + i, index.leafItems[static_cast<std::size_t>(moved.first + i)]);
         index.deadLeafSlots += moved.capacity;
         moved.first = first;
         moved.capacity = kLeafCapacity;
@@ -448,7 +458,7 @@ void detachSlot(BoundsIndex& index, int32_t slot) {
     BoundsNode& node = nodeAt(index, leaf);
     for (int32_t i = node.first; i < node.first + node.count; ++i) {
         if (index.leafItems[static_cast<std::size_t>(i)] != slot) continue;
-        index.leafItems[static_cast<std::size_t>(i)] = index.leafItems[static_cast<std::size_t>(node.first + node.count - 1)];
+        setLeafEntry(index, i, index.leafItems[static_cast<std::size_t>(node.first + node.count - 1)]);
         --node.count;
         break;
     }
@@ -490,6 +500,14 @@ void countOrder(BoundsIndex& index) {
             index.itemPlace[static_cast<std::size_t>(slots[k])] = place;
             index.placeSlot[static_cast<std::size_t>(place)] = slots[k];
         }
+    }
+    // Entries of blocks no leaf holds are written too; they are written again before a leaf takes the block.
+    index.leafPlaces.resize(index.leafItems.size());
+    for (std::size_t i = 0; i < index.leafItems.size(); ++i) {
+        const int32_t slot = index.leafItems[i];
+        index.leafPlaces[i] = slot >= 0 && static_cast<std::size_t>(slot) < index.itemPlace.size()
+                                  ? index.itemPlace[static_cast<std::size_t>(slot)]
+                                  : -1;
     }
     index.orderStale = false;
 }

@@ -85,6 +85,9 @@ struct BoundsIndex {
     std::vector<int32_t> freeSlots;
 
     std::vector<int32_t> leafItems;
+    // Beside each entry of leafItems, that slot's place in the order: what a paint marks, read in the leaf's
+    // order.
+    std::vector<int32_t> leafPlaces;
     std::vector<BoundsNode> nodes;  // nodes[0] is the root when there is any slot with a finite box
     // Slots whose box holds a coordinate that is not a finite number: every paint and pick takes them.
     std::vector<int32_t> unbounded;

@@ -266,7 +266,9 @@ bool boundsIndexMatchesDocument(const MapDocument& document) {
                 BoundsBox box = kept.itemBox[static_cast<std::size_t>(kept.leafItems[static_cast<std::size_t>(node.first)])];
                 for (int32_t i = node.first; i < node.first + node.count; ++i) {
                     const auto slot = static_cast<std::size_t>(kept.leafItems[static_cast<std::size_t>(i)]);
-                    if (kept.itemLeaf[slot] != static_cast<int32_t>(n) || seen[slot] != 1) return false;
+                    if (kept.itemLeaf[slot] != static_cast<int32_t>(n) || seen[slot] != 1 ||
+                        kept.leafPlaces[static_cast<std::size_t>(i)] != kept.itemPlace[slot])
+                        return false;
                     box = unite(box, kept.itemBox[slot]);
                     ++placed[slot];
                 }

@@ -49,11 +49,11 @@ ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const Boun
 template <typename Keep>
 void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
     bits.assign((static_cast<std::size_t>(index.entityStart.empty() ? 0 : index.entityStart.back()) + 63) / 64, 0);
-    auto mark = [&](int32_t slot) {
-        const auto at = static_cast<std::size_t>(index.itemPlace[static_cast<std::size_t>(slot)]);
+    auto mark = [&](int32_t place) {
+        const auto at = static_cast<std::size_t>(place);
         bits[at >> 6] |= uint64_t{1} << (at & 63);
     };
-    for (int32_t slot : index.unbounded) mark(slot);
+    for (int32_t slot : index.unbounded) mark(index.itemPlace[static_cast<std::size_t>(slot)]);
     if (index.nodes.empty()) return;
     // A build halves every node's items and splits stop at a depth the index keeps below 64 (a deeper tree is
     // built again), so a walk holds at most two nodes a level.
@@ -65,7 +65,7 @@ void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bit
         if (!keep(node.box)) continue;
         if (node.count > 0) {
             for (int32_t i = node.first; i < node.first + node.count; ++i)
-                mark(index.leafItems[static_cast<std::size_t>(i)]);
+                mark(index.leafPlaces[static_cast<std::size_t>(i)]);
         } else {
             stack[depth++] = node.first + 1;
             stack[depth++] = node.first;

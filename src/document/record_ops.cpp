@@ -34,6 +34,8 @@ bool takesPlane(int32_t filter, int32_t dominantAxis) {
 void destroyDocument(MapDocument& document) {
     // Nothing of a document being destroyed is kept for undo; the history is reset after it.
     stopJournal(document);
+    // Nor is the spatial index followed through the removals below.
+    noteTablesChanged(document);
     for (int32_t e = 0; e < document.entityCount; ++e) {
         Entity& entity = document.entities[e];
         releaseTable(entity.keyValues, entity.keyValueCount);
@@ -90,7 +92,7 @@ int32_t appendEntity(MapDocument& document, const Entity& templateEntity) {
     noteEntityRecord(document, n);
     for (int32_t b = 0; b < static_cast<int32_t>(templateEntity.brushes.size()); ++b) noteBrush(document, n, b);
     const int32_t added = appendElement(document.entities, document.entityCount, templateEntity);
-    noteTablesChanged(document);
+    noteEntityCountChanged(document);
     return added;
 }
 
@@ -99,7 +101,7 @@ int32_t appendBrush(MapDocument& document, int32_t entityIndex, Brush templateBr
     noteBrush(document, entityIndex, static_cast<int32_t>(entity.brushes.size()));
     entity.brushes.push_back(std::move(templateBrush));
     entity.brushCount = static_cast<int32_t>(entity.brushes.size());
-    noteTablesChanged(document);
+    noteBrushCountChanged(document, entityIndex);
     return entity.brushCount - 1;
 }
 
@@ -116,7 +118,8 @@ void removeEntity(MapDocument& document, int32_t entityIndex) {
     releaseTable(entity.keyValues, entity.keyValueCount);
     releaseTable(entity.brushes, entity.brushCount);
     removeElement(document.entities, document.entityCount, entityIndex);
-    noteTablesChanged(document);
+    noteEntityCountChanged(document);
+    if (entityIndex < document.entityCount) noteWholeEntityChanged(document, entityIndex);
 }
 
 int32_t addKeyValue(MapDocument& document, int32_t entityIndex) {
@@ -166,7 +169,9 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
     removeElement(entity.brushes, entity.brushCount, brushIndex);
-    noteTablesChanged(document);
+    // The last brush moved into the freed slot, so that slot changed and the table lost its end.
+    noteBrushCountChanged(document, entityIndex);
+    if (brushIndex < entity.brushCount) noteBrushChanged(document, entityIndex, brushIndex);
 }
 
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {

@@ -51,7 +51,6 @@ void takeBackPlacement(MapDocument& document, const PlacementMark& mark) {
         brushForWrite(document, mark.planeEntityIndex, mark.planeBrushIndex) = *mark.planeBrush;
         noteBrushChanged(document, mark.planeEntityIndex, mark.planeBrushIndex);
     }
-    noteTablesChanged(document);
     document.selection = mark.selection;
     document.selectionCount = static_cast<int32_t>(mark.selection.size());
 }

@@ -149,7 +149,6 @@ void deleteSelected(MapDocument& document) {
                 if (!hasEntity(document, e) || e == 0 || document.entities[e].brushCount > 0) break;
                 markInside(document, item, skipped);
                 removeEntity(document, e);
-                noteTablesChanged(document);
                 fixUpSelection(document, item);
                 break;
             }
@@ -182,8 +181,9 @@ void moveBrushToEntity(MapDocument& document, int32_t sourceEntityIndex, int32_t
     noteBrush(document, sourceEntityIndex, source.brushCount - 1);
     Brush kept = std::move(brushForWrite(document, sourceEntityIndex, brushIndex));
     removeElement(source.brushes, source.brushCount, brushIndex);
+    noteBrushCountChanged(document, sourceEntityIndex);
+    if (brushIndex < source.brushCount) noteBrushChanged(document, sourceEntityIndex, brushIndex);
     appendBrush(document, targetEntityIndex, std::move(kept));
-    noteTablesChanged(document);
     fixUpSelection(document, removedItem(KindBrush, sourceEntityIndex, brushIndex));
 }
 

@@ -79,18 +79,19 @@ void swapStep(UndoHistory& history, UndoStep& step, MapDocument& document) {
         for (BrushSlot& changed : slot.brushes)
             std::swap(entity.brushes[static_cast<std::size_t>(changed.brushIndex)], changed.brush);
         entity.brushes.resize(otherBrushes);
-        // The figures' index follows what was swapped: a brush table that grew or shrank is built anew.
+        entity.brushCount = slot.record.brushCount;
+        slot.record.brushCount = brushes;
+        // The figures' index follows what was swapped: the slots at a brush table's end that came or went,
+        // then every swapped record. An entity beyond the table's old end is taken up whole below.
+        if (otherBrushes != static_cast<std::size_t>(brushes)) noteBrushCountChanged(document, slot.entityIndex);
         if (slot.recordChanged) noteEntityChanged(document, slot.entityIndex);
-        if (otherBrushes != static_cast<std::size_t>(brushes)) noteTablesChanged(document);
         for (const BrushSlot& changed : slot.brushes)
             if (static_cast<std::size_t>(changed.brushIndex) < otherBrushes)
                 noteBrushChanged(document, slot.entityIndex, changed.brushIndex);
-        entity.brushCount = slot.record.brushCount;
-        slot.record.brushCount = brushes;
     }
-    if (otherCount != static_cast<std::size_t>(count)) noteTablesChanged(document);
     document.entities.resize(otherCount);
     document.entityCount = step.entityCount;
+    if (otherCount != static_cast<std::size_t>(count)) noteEntityCountChanged(document);
     step.entityCount = count;
     history.heldBytes -= step.bytes;
     step.bytes = stepBytes(step);

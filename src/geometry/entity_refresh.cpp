@@ -40,12 +40,9 @@ void refreshEntity(MapDocument& document, int32_t entityIndex) {
     if (const std::string* const origin = findKeyValue(document, entityIndex, "origin")) {
         readOrigin(*origin, entity.origin);
     } else if (entity.brushCount > 0) {
-        entity.origin = Vec3{kOriginStart, kOriginStart, kOriginStart};
-        for (const Brush& brush : entity.brushes) {
-            if (brush.mins.x < entity.origin.x) entity.origin.x = brush.mins.x;
-            if (brush.mins.y < entity.origin.y) entity.origin.y = brush.mins.y;
-            if (brush.mins.z < entity.origin.z) entity.origin.z = brush.mins.z;
-        }
+        // The least corner of its brushes, kept in a tree beside the records once the map is shown, so that
+        // the refresh after one brush's move costs the depth of that tree, not the entity's brushes.
+        entity.origin = brushCornerMinimum(document, entityIndex, kOriginStart);
     } else {
         entity.origin = Vec3{0, 0, 0};
     }

@@ -10,8 +10,6 @@
 namespace zd {
 namespace {
 
-// Few enough items that a leaf is read whole, enough that the tree stays a small part of the document.
-constexpr int32_t kLeafItems = 8;
 // A brush's cross and an entity's square reach this far from their corner or origin.
 constexpr double kMarkerReach = 8.0;
 
@@ -50,69 +48,6 @@ bool holds(const BoundsBox& outer, const BoundsBox& inner) {
 
 bool sameBox(const BoundsBox& a, const BoundsBox& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-double axisOf(Vec3 p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
-// The tree over the items with finite boxes: each node's items split at the median of their centres along
-// the longest side of the box around those centres.
-void buildTree(BoundsIndex& index) {
-    std::vector<int32_t>& items = index.leafItems;
-    items.clear();
-    for (std::size_t i = 0; i < index.itemBox.size(); ++i)
-        if (index.itemLeaf[i] == 0) items.push_back(static_cast<int32_t>(i));
-    index.nodes.clear();
-    if (items.empty()) return;
-    std::vector<Vec3> centre(index.itemBox.size());
-    for (int32_t item : items) {
-        const BoundsBox& box = index.itemBox[static_cast<std::size_t>(item)];
-        centre[static_cast<std::size_t>(item)] = Vec3{(box.low.x + box.high.x) * 0.5, (box.low.y + box.high.y) * 0.5,
-                                                      (box.low.z + box.high.z) * 0.5};
-    }
-    struct Work {
-        int32_t node;
-        int32_t begin;
-        int32_t end;
-    };
-    std::vector<Work> work;
-    index.nodes.push_back(BoundsNode{});
-    work.push_back(Work{0, 0, static_cast<int32_t>(items.size())});
-    while (!work.empty()) {
-        const Work w = work.back();
-        work.pop_back();
-        BoundsBox box = index.itemBox[static_cast<std::size_t>(items[static_cast<std::size_t>(w.begin)])];
-        BoundsBox centres{centre[static_cast<std::size_t>(items[static_cast<std::size_t>(w.begin)])],
-                          centre[static_cast<std::size_t>(items[static_cast<std::size_t>(w.begin)])]};
-        for (int32_t i = w.begin; i < w.end; ++i) {
-            const auto item = static_cast<std::size_t>(items[static_cast<std::size_t>(i)]);
-            box = unite(box, index.itemBox[item]);
-            centres = unite(centres, BoundsBox{centre[item], centre[item]});
-        }
-        index.nodes[static_cast<std::size_t>(w.node)].box = box;
-        if (w.end - w.begin <= kLeafItems) {
-            BoundsNode& leaf = index.nodes[static_cast<std::size_t>(w.node)];
-            leaf.first = w.begin;
-            leaf.count = w.end - w.begin;
-            for (int32_t i = w.begin; i < w.end; ++i)
-                index.itemLeaf[static_cast<std::size_t>(items[static_cast<std::size_t>(i)])] = w.node;
-            continue;
-        }
-        const Vec3 extent = centres.high - centres.low;
-        const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-        const int32_t middle = w.begin + (w.end - w.begin) / 2;
-        std::nth_element(items.begin() + w.begin, items.begin() + middle, items.begin() + w.end,
-                         [&](int32_t a, int32_t b) {
-                             return axisOf(centre[static_cast<std::size_t>(a)], axis) <
-                                    axisOf(centre[static_cast<std::size_t>(b)], axis);
-                         });
-        const auto left = static_cast<int32_t>(index.nodes.size());
-        index.nodes.push_back(BoundsNode{{}, 0, 0, w.node});
-        index.nodes.push_back(BoundsNode{{}, 0, 0, w.node});
-        index.nodes[static_cast<std::size_t>(w.node)].first = left;
-        index.nodes[static_cast<std::size_t>(w.node)].count = 0;
-        work.push_back(Work{left + 1, middle, w.end});
-        work.push_back(Work{left, w.begin, middle});
-    }
-}
-
 void stampTables(BoundsIndex& index, const MapDocument& document) {
     index.entityTable = document.entities.data();
     index.entityTableSize = document.entities.size();
@@ -125,80 +60,105 @@ bool tablesMoved(const BoundsIndex& index, const MapDocument& document) {
            index.boxTable != configuration.entityBoxes.data() || index.boxTableSize != configuration.entityBoxes.size();
 }
 
-BoundsIndex build(const MapDocument& document) {
-    BoundsIndex index;
+// A fresh build numbers the slots in the document's order. What the old index kept beside the figures (the
+// corner trees, the count of builds) goes on.
+void build(BoundsIndex& index, const MapDocument& document) {
+    BoundsIndex fresh;
     const int32_t entities = usableCount(document.entityCount, document.entities);
-    index.entityStart.reserve(static_cast<std::size_t>(entities) + 1);
+    fresh.entitySlots.resize(static_cast<std::size_t>(entities));
     int32_t items = 0;
     for (int32_t e = 0; e < entities; ++e) {
-        index.entityStart.push_back(items);
         const Entity& entity = document.entities[static_cast<std::size_t>(e)];
-        items += 1 + usableCount(entity.brushCount, entity.brushes);
+        std::vector<int32_t>& slots = fresh.entitySlots[static_cast<std::size_t>(e)];
+        slots.resize(static_cast<std::size_t>(1 + usableCount(entity.brushCount, entity.brushes)));
+        for (int32_t& slot : slots) slot = items++;
     }
-    index.entityStart.push_back(items);
     const auto count = static_cast<std::size_t>(items);
-    index.itemEntity.resize(count);
-    index.itemBrush.resize(count);
-    index.itemBox.resize(count);
-    // 0 marks an item for the tree until buildTree names its leaf; -1 one in the unbounded list.
-    index.itemLeaf.assign(count, 0);
-    index.isPending.assign(count, 0);
-    index.entityColour.resize(static_cast<std::size_t>(entities));
-    // Measuring reads every edge of the map, so it is shared among the cores: each item writes only its own
-    // slots. The pieces are items, not entities, as the world entity may hold most of the brushes.
+    fresh.itemEntity.resize(count);
+    fresh.itemBrush.resize(count);
+    fresh.itemBox.resize(count);
+    // 0 marks a slot for the tree until the build names its leaf.
+    fresh.itemLeaf.assign(count, 0);
+    fresh.itemPlace.assign(count, -1);
+    fresh.isPending.assign(count, 0);
+    fresh.entityColour.resize(static_cast<std::size_t>(entities));
+    // A fresh build numbers each entity's slots one after the other, its own first: where each begins.
+    std::vector<int32_t> firstSlot(static_cast<std::size_t>(entities) + 1, items);
+    for (int32_t e = 0; e < entities; ++e) {
+        const Entity& entity = document.entities[static_cast<std::size_t>(e)];
+        fresh.entityColour[static_cast<std::size_t>(e)] = entityClassColor(entity);
+        firstSlot[static_cast<std::size_t>(e)] = fresh.entitySlots[static_cast<std::size_t>(e)].front();
+    }
+    // Measuring reads every edge of the map, so it is shared among the cores: each slot writes only its own
+    // records. The pieces are slots, not entities, as the world entity may hold most of the brushes.
     parallelFor(items, 4096, usableCores(), [&](int32_t begin, int32_t end) {
-        auto e = static_cast<int32_t>(std::upper_bound(index.entityStart.begin(), index.entityStart.end(), begin) -
-                                      index.entityStart.begin()) - 1;
+        const auto after = std::upper_bound(firstSlot.begin(), firstSlot.end(), begin);
+        auto e = static_cast<int32_t>(after - firstSlot.begin()) - 1;
         for (int32_t item = begin; item < end; ++item) {
-            while (item >= index.entityStart[static_cast<std::size_t>(e) + 1]) ++e;
+            while (item >= firstSlot[static_cast<std::size_t>(e) + 1]) ++e;
             const auto slot = static_cast<std::size_t>(item);
-            const int32_t brush = item - index.entityStart[static_cast<std::size_t>(e)] - 1;
-            if (brush < 0) index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(document.entities[static_cast<std::size_t>(e)]);
-            index.itemEntity[slot] = e;
-            index.itemBrush[slot] = brush;
-            if (!measureItemBox(document, e, brush, index.itemBox[slot])) index.itemLeaf[slot] = -1;
+            const int32_t brush = item - firstSlot[static_cast<std::size_t>(e)] - 1;
+            fresh.itemEntity[slot] = e;
+            fresh.itemBrush[slot] = brush;
+            if (!measureItemBox(document, e, brush, fresh.itemBox[slot])) fresh.itemLeaf[slot] = kUnboundedItem;
         }
     });
     for (int32_t item = 0; item < items; ++item)
-        if (index.itemLeaf[static_cast<std::size_t>(item)] < 0) index.unbounded.push_back(item);
-    buildTree(index);
-    stampTables(index, document);
-    index.built = true;
-    return index;
+        if (fresh.itemLeaf[static_cast<std::size_t>(item)] == kUnboundedItem) fresh.unbounded.push_back(item);
+    buildBoundsTree(fresh);
+    fresh.orderStale = true;
+    countOrder(fresh);
+    stampTables(fresh, document);
+    fresh.built = true;
+    fresh.keepCornerTrees = true;
+    fresh.builds = index.builds + 1;
+    fresh.cornerTrees = std::move(index.cornerTrees);
+    index = std::move(fresh);
 }
 
-// The leaf's box from its items, and every box above it from its children.
-void refit(BoundsIndex& index, int32_t leaf) {
-    BoundsNode& node = index.nodes[static_cast<std::size_t>(leaf)];
-    BoundsBox box = index.itemBox[static_cast<std::size_t>(index.leafItems[static_cast<std::size_t>(node.first)])];
-    for (int32_t i = node.first + 1; i < node.first + node.count; ++i)
-        box = unite(box, index.itemBox[static_cast<std::size_t>(index.leafItems[static_cast<std::size_t>(i)])]);
-    node.box = box;
-    for (int32_t up = node.parent; up >= 0; up = index.nodes[static_cast<std::size_t>(up)].parent) {
-        BoundsNode& inner = index.nodes[static_cast<std::size_t>(up)];
-        inner.box = unite(index.nodes[static_cast<std::size_t>(inner.first)].box,
-                          index.nodes[static_cast<std::size_t>(inner.first) + 1].box);
-    }
-}
-
-// Measures the noted items again; false when one of them can no longer be kept in place (its record is gone
-// or its box is no longer finite, or it was not), which asks for a new build.
-bool refreshNoted(BoundsIndex& index, const MapDocument& document) {
-    for (int32_t item : index.pending) {
-        const auto slot = static_cast<std::size_t>(item);
-        index.isPending[slot] = 0;
-        const int32_t e = index.itemEntity[slot];
-        const int32_t b = index.itemBrush[slot];
+// Measures the noted slots again and puts each where its box now belongs: refitted in its leaf when the leaf
+// still holds it, otherwise taken out and put into the tree afresh (or the unbounded list). False, asking for
+// a new build, when the tree has degraded, or when a noted figure is no longer in the document (a change
+// nobody noted: `lost`).
+bool refreshNoted(BoundsIndex& index, const MapDocument& document, bool& lost) {
+    const int32_t entities = usableCount(document.entityCount, document.entities);
+    for (int32_t slot : index.pending) {
+        const auto s = static_cast<std::size_t>(slot);
+        index.isPending[s] = 0;
+        const int32_t e = index.itemEntity[s];
+        if (e < 0) continue;
+        const int32_t b = index.itemBrush[s];
+        lost = e >= entities;
+        if (lost) return false;
         const Entity& entity = document.entities[static_cast<std::size_t>(e)];
-        if (b >= usableCount(entity.brushCount, entity.brushes) || index.itemLeaf[slot] < 0) return false;
+        lost = b >= usableCount(entity.brushCount, entity.brushes);
+        if (lost) return false;
         if (b < 0) index.entityColour[static_cast<std::size_t>(e)] = entityClassColor(entity);
         BoundsBox box;
-        if (!measureItemBox(document, e, b, box)) return false;
-        index.itemBox[slot] = box;
-        refit(index, index.itemLeaf[slot]);
+        const bool finite = measureItemBox(document, e, b, box);
+        const int32_t leaf = index.itemLeaf[s];
+        if (finite && leaf >= 0 && holds(index.nodes[static_cast<std::size_t>(leaf)].box, box)) {
+            index.itemBox[s] = box;
+            refitLeaf(index, leaf);
+            continue;
+        }
+        if (!finite && leaf == kUnboundedItem) {
+            index.itemBox[s] = box;
+            continue;
+        }
+        detachSlot(index, slot);
+        index.itemBox[s] = box;
+        if (finite) {
+            insertIntoTree(index, slot);
+            // Many figures added in one place deepen the tree a split at a time; a build then pays.
+            if (treeDegraded(index)) return false;
+        } else {
+            index.itemLeaf[s] = kUnboundedItem;
+            index.unbounded.push_back(slot);
+        }
     }
     index.pending.clear();
-    return true;
+    return !treeDegraded(index);
 }
 
 }  // namespace
@@ -238,43 +198,123 @@ bool measureItemBox(const MapDocument& document, int32_t entity, int32_t brush, 
 
 const BoundsIndex& currentBoundsIndex(const MapDocument& document) {
     BoundsIndex& index = document.boundsIndex;
-    if (!index.built || tablesMoved(index, document) || !refreshNoted(index, document)) index = build(document);
+    bool lost = false;
+    if (!index.built || tablesMoved(index, document) || !refreshNoted(index, document, lost)) {
+        // After a change nobody noted, the corner trees may not hold the brushes' corners either.
+        if (lost || !index.built || tablesMoved(index, document)) index.cornerTrees.clear();
+        build(index, document);
+    }
+    countOrder(index);
     return index;
 }
 
-BoundsIndex freshBoundsIndex(const MapDocument& document) { return build(document); }
+BoundsIndex freshBoundsIndex(const MapDocument& document) {
+    BoundsIndex index;
+    build(index, document);
+    return index;
+}
 
 bool boundsIndexMatchesDocument(const MapDocument& document) {
     const BoundsIndex& kept = currentBoundsIndex(document);
-    const BoundsIndex fresh = build(document);
-    if (kept.entityStart != fresh.entityStart || kept.itemEntity != fresh.itemEntity ||
-        kept.entityColour != fresh.entityColour ||
-        kept.itemBrush != fresh.itemBrush || kept.itemBox.size() != fresh.itemBox.size())
+    const BoundsIndex fresh = freshBoundsIndex(document);
+    if (kept.entityColour != fresh.entityColour || kept.entitySlots.size() != fresh.entitySlots.size() ||
+        kept.entityStart.size() != kept.entitySlots.size() + 1 || kept.orderStale)
         return false;
-    for (std::size_t i = 0; i < kept.itemBox.size(); ++i) {
-        if ((kept.itemLeaf[i] < 0) != (fresh.itemLeaf[i] < 0)) return false;
-        if (!sameBox(kept.itemBox[i], fresh.itemBox[i])) return false;
+    // Each entity's places in the order, in the entities' order, with room for its figures, each of which
+    // stands at its place, where nothing else does.
+    if (kept.placeSlot.size() != static_cast<std::size_t>(kept.entityStart.back())) return false;
+    std::size_t taken = 0;
+    for (std::size_t e = 0; e < kept.entitySlots.size(); ++e) {
+        if (kept.entityStart[e] < 0 ||
+            int64_t{kept.entityStart[e]} + static_cast<int64_t>(kept.entitySlots[e].size()) > kept.entityStart[e + 1])
+            return false;
+        for (std::size_t k = 0; k < kept.entitySlots[e].size(); ++k) {
+            const int32_t slot = kept.entitySlots[e][k];
+            const int32_t place = kept.entityStart[e] + static_cast<int32_t>(k);
+            if (kept.itemPlace[static_cast<std::size_t>(slot)] != place ||
+                kept.placeSlot[static_cast<std::size_t>(place)] != slot)
+                return false;
+        }
+        taken += kept.entitySlots[e].size();
     }
-    // Every item with a finite box in one leaf, which names it back; every box holding what lies below it.
+    if (static_cast<std::size_t>(std::count_if(kept.placeSlot.begin(), kept.placeSlot.end(),
+                                               [](int32_t slot) { return slot >= 0; })) != taken)
+        return false;
+    // Every figure's slot names it back and has the box and the boundedness a fresh build gives it.
     std::vector<int32_t> seen(kept.itemBox.size(), 0);
-    for (std::size_t n = 0; n < kept.nodes.size(); ++n) {
-        const BoundsNode& node = kept.nodes[n];
-        if (node.count > 0) {
-            for (int32_t i = node.first; i < node.first + node.count; ++i) {
-                const auto item = static_cast<std::size_t>(kept.leafItems[static_cast<std::size_t>(i)]);
-                if (kept.itemLeaf[item] != static_cast<int32_t>(n) || !holds(node.box, kept.itemBox[item]))
-                    return false;
-                ++seen[item];
-            }
-        } else {
-            for (int32_t child = node.first; child <= node.first + 1; ++child)
-                if (kept.nodes[static_cast<std::size_t>(child)].parent != static_cast<int32_t>(n) ||
-                    !holds(node.box, kept.nodes[static_cast<std::size_t>(child)].box))
-                    return false;
+    for (std::size_t e = 0; e < kept.entitySlots.size(); ++e) {
+        if (kept.entitySlots[e].size() != fresh.entitySlots[e].size()) return false;
+        for (std::size_t k = 0; k < kept.entitySlots[e].size(); ++k) {
+            const auto slot = static_cast<std::size_t>(kept.entitySlots[e][k]);
+            const auto other = static_cast<std::size_t>(fresh.entitySlots[e][k]);
+            if (slot >= kept.itemBox.size() || seen[slot] != 0) return false;
+            seen[slot] = 1;
+            if (kept.itemEntity[slot] != static_cast<int32_t>(e) || kept.itemBrush[slot] != static_cast<int32_t>(k) - 1)
+                return false;
+            if ((kept.itemLeaf[slot] == kUnboundedItem) != (fresh.itemLeaf[other] == kUnboundedItem)) return false;
+            if (kept.itemLeaf[slot] == kUnplacedItem || !sameBox(kept.itemBox[slot], fresh.itemBox[other])) return false;
         }
     }
-    for (int32_t item : kept.unbounded) seen[static_cast<std::size_t>(item)] += 1;
-    return std::all_of(seen.begin(), seen.end(), [](int32_t times) { return times == 1; });
+    for (int32_t slot : kept.freeSlots) {
+        const auto s = static_cast<std::size_t>(slot);
+        if (seen[s] != 0 || kept.itemEntity[s] != -1 || kept.itemLeaf[s] != kUnplacedItem) return false;
+        seen[s] = 2;
+    }
+    if (std::any_of(seen.begin(), seen.end(), [](int32_t mark) { return mark == 0; })) return false;
+    // The tree, walked from its root: each figure's slot in one leaf that names it back, each box exactly the
+    // union of what lies below it, each child naming its parent.
+    std::vector<int32_t> placed(kept.itemBox.size(), 0);
+    if (!kept.nodes.empty()) {
+        std::vector<int32_t> walk = {0};
+        if (kept.nodes[0].parent != -1) return false;
+        while (!walk.empty()) {
+            const auto n = static_cast<std::size_t>(walk.back());
+            walk.pop_back();
+            const BoundsNode& node = kept.nodes[n];
+            if (node.count > 0) {
+                if (node.count > node.capacity) return false;
+                BoundsBox box = kept.itemBox[static_cast<std::size_t>(kept.leafItems[static_cast<std::size_t>(node.first)])];
+                for (int32_t i = node.first; i < node.first + node.count; ++i) {
+                    const auto slot = static_cast<std::size_t>(kept.leafItems[static_cast<std::size_t>(i)]);
+                    if (kept.itemLeaf[slot] != static_cast<int32_t>(n) || seen[slot] != 1 ||
+                        kept.leafPlaces[static_cast<std::size_t>(i)] != kept.itemPlace[slot])
+                        return false;
+                    box = unite(box, kept.itemBox[slot]);
+                    ++placed[slot];
+                }
+                if (!sameBox(box, node.box)) return false;
+                continue;
+            }
+            const BoundsNode& left = kept.nodes[static_cast<std::size_t>(node.first)];
+            const BoundsNode& right = kept.nodes[static_cast<std::size_t>(node.first) + 1];
+            if (left.parent != static_cast<int32_t>(n) || right.parent != static_cast<int32_t>(n) ||
+                !sameBox(node.box, unite(left.box, right.box)))
+                return false;
+            walk.push_back(node.first);
+            walk.push_back(node.first + 1);
+        }
+    }
+    for (int32_t slot : kept.unbounded) {
+        if (kept.itemLeaf[static_cast<std::size_t>(slot)] != kUnboundedItem) return false;
+        ++placed[static_cast<std::size_t>(slot)];
+    }
+    for (std::size_t slot = 0; slot < placed.size(); ++slot)
+        if (placed[slot] != (seen[slot] == 1 ? 1 : 0)) return false;
+    // Each kept corner tree gives what a walk over the entity's brushes gives.
+    for (std::size_t e = 0; e < kept.cornerTrees.size(); ++e) {
+        const CornerTree& tree = kept.cornerTrees[e];
+        if (tree.width == 0) continue;
+        const Entity& entity = document.entities[e];
+        if (static_cast<std::size_t>(tree.count) != entity.brushes.size()) return false;
+        Vec3 least{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        for (const Brush& brush : entity.brushes) {
+            if (brush.mins.x < least.x) least.x = brush.mins.x;
+            if (brush.mins.y < least.y) least.y = brush.mins.y;
+            if (brush.mins.z < least.z) least.z = brush.mins.z;
+        }
+        if (std::memcmp(&least, &tree.nodes[1], sizeof least) != 0) return false;
+    }
+    return true;
 }
 
 ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const BoundsBox& box) {

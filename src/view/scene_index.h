@@ -44,17 +44,20 @@ struct ScreenRange {
 };
 ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const BoundsBox& box);
 
-// Marks, in a bit per item, every item in a leaf whose box, and every node's box on the way there, `keep`
-// accepts, and every unbounded item. The bits are then read in item order, the document's order.
+// Marks, in a bit per place in the document's order, every slot in a leaf whose box, and every node's box
+// on the way there, `keep` accepts, and every unbounded slot. The bits are then read in that order.
 template <typename Keep>
 void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
-    bits.assign((index.itemBox.size() + 63) / 64, 0);
-    auto mark = [&](int32_t item) { bits[static_cast<std::size_t>(item) >> 6] |= uint64_t{1} << (item & 63); };
-    for (int32_t item : index.unbounded) mark(item);
+    bits.assign((static_cast<std::size_t>(index.entityStart.empty() ? 0 : index.entityStart.back()) + 63) / 64, 0);
+    auto mark = [&](int32_t place) {
+        const auto at = static_cast<std::size_t>(place);
+        bits[at >> 6] |= uint64_t{1} << (at & 63);
+    };
+    for (int32_t slot : index.unbounded) mark(index.itemPlace[static_cast<std::size_t>(slot)]);
     if (index.nodes.empty()) return;
-    // The build halves every node's items, so the tree is at most 32 levels deep: a walk holds at most two
-    // nodes a level.
-    int32_t stack[128];
+    // A build halves every node's items and splits stop at a depth the index keeps below 64 (a deeper tree is
+    // built again), so a walk holds at most two nodes a level.
+    int32_t stack[160];
     int32_t depth = 0;
     stack[depth++] = 0;
     while (depth > 0) {
@@ -62,7 +65,7 @@ void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bit
         if (!keep(node.box)) continue;
         if (node.count > 0) {
             for (int32_t i = node.first; i < node.first + node.count; ++i)
-                mark(index.leafItems[static_cast<std::size_t>(i)]);
+                mark(index.leafPlaces[static_cast<std::size_t>(i)]);
         } else {
             stack[depth++] = node.first + 1;
             stack[depth++] = node.first;
@@ -70,15 +73,15 @@ void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bit
     }
 }
 
-// Calls visit(item) for every set bit, in item order.
+// Calls visit(slot) for every set bit, in the document's order.
 template <typename Visit>
-void forEachMarked(const std::vector<uint64_t>& bits, Visit&& visit) {
+void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, Visit&& visit) {
     for (std::size_t word = 0; word < bits.size(); ++word) {
         uint64_t rest = bits[word];
         while (rest != 0) {
             const int bit = __builtin_ctzll(rest);
             rest &= rest - 1;
-            visit(static_cast<int32_t>(word * 64 + static_cast<std::size_t>(bit)));
+            visit(index.placeSlot[word * 64 + static_cast<std::size_t>(bit)]);
         }
     }
 }

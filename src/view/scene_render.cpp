@@ -528,9 +528,9 @@ void drawIndexedItem(Scene& scene, const MapDocument& document, const BoundsInde
 // whatever order the nodes are tested in, so the same items are marked. A walk that ends before it has split
 // that far (a view of a small part of the map) is finished here.
 void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads, std::vector<uint64_t>& bits) {
-    bits.assign((index.itemBox.size() + 63) / 64, 0);
-    auto mark = [&](int32_t item) { bits[static_cast<size_t>(item) >> 6] |= uint64_t{1} << (item & 63); };
-    for (int32_t item : index.unbounded) mark(item);
+    bits.assign((static_cast<size_t>(index.entityStart.empty() ? 0 : index.entityStart.back()) + 63) / 64, 0);
+    auto mark = [&](int32_t place) { bits[static_cast<size_t>(place) >> 6] |= uint64_t{1} << (place & 63); };
+    for (int32_t slot : index.unbounded) mark(index.itemPlace[static_cast<size_t>(slot)]);
     if (index.nodes.empty()) return;
     auto keep = [](Scene& on, const BoundsBox& box) { return !boxOffSurface(on, box); };
     static thread_local std::vector<int32_t> queueKept;
@@ -544,7 +544,7 @@ void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads,
         if (!keep(scene, node.box)) continue;
         if (node.count > 0) {
             for (int32_t i = node.first; i < node.first + node.count; ++i)
-                mark(index.leafItems[static_cast<size_t>(i)]);
+                mark(index.leafPlaces[static_cast<size_t>(i)]);
         } else {
             queue.push_back(node.first);
             queue.push_back(node.first + 1);
@@ -559,16 +559,17 @@ void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads,
         for (int32_t task = first; task < end; ++task) {
             std::vector<int32_t>& items = found[static_cast<size_t>(task)];
             items.clear();
-            // The build halves every node's items, so a walk holds at most two nodes a level.
-            int32_t stack[128];
+            // Splits stop at a depth the index keeps below 64 (a deeper tree is built again), so a walk holds
+            // at most two nodes a level.
+            int32_t stack[160];
             int32_t depth = 0;
             stack[depth++] = queue[head + static_cast<size_t>(task)];
             while (depth > 0) {
                 const BoundsNode& node = index.nodes[static_cast<size_t>(stack[--depth])];
                 if (!keep(own, node.box)) continue;
                 if (node.count > 0) {
-                    items.insert(items.end(), index.leafItems.begin() + node.first,
-                                 index.leafItems.begin() + node.first + node.count);
+                    items.insert(items.end(), index.leafPlaces.begin() + node.first,
+                                 index.leafPlaces.begin() + node.first + node.count);
                 } else {
                     stack[depth++] = node.first + 1;
                     stack[depth++] = node.first;
@@ -577,7 +578,7 @@ void markItemsOnThreads(Scene& scene, const BoundsIndex& index, int32_t threads,
         }
     });
     for (int32_t task = 0; task < subtrees; ++task)
-        for (int32_t item : found[static_cast<size_t>(task)]) mark(item);
+        for (int32_t place : found[static_cast<size_t>(task)]) mark(place);
 }
 
 int64_t markedCount(const std::vector<uint64_t>& marked) {
@@ -615,7 +616,7 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
     std::vector<int32_t>& items = itemsKept;
     std::vector<BandRecorder>& recorders = recordersKept;
     items.clear();
-    forEachMarked(marked, [&](int32_t item) { items.push_back(item); });
+    forEachMarked(index, marked, [&](int32_t item) { items.push_back(item); });
     const auto itemCount = static_cast<int32_t>(items.size());
     const int32_t parts = std::max(1, std::min(threads * kPartsPerThread, itemCount));
     if (recorders.size() < static_cast<size_t>(parts)) recorders.resize(static_cast<size_t>(parts));
@@ -731,7 +732,7 @@ void drawScene(const MapDocument& document, int32_t view) {
             markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
         const int32_t threads = cores > 1 ? paintThreadsFor(markedCount(marked)) : 1;
         if (threads <= 1 || !drawMarkedInBands(scene, document, index, marked, threads))
-            forEachMarked(marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
+            forEachMarked(index, marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
     }
     selectionIn(scene, document, DrawHighlight);
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <limits>
 
 #include "config/configuration.h"
+#include "document/record_ops.h"
 
 namespace zd {
 namespace {
@@ -96,6 +100,84 @@ TEST_F(EntityRefresh, WithoutAnOriginKeyTheOriginIsTheBrushesMinimumOrZero) {
         document.entities[1].origin = {7, 7, 7};
         refreshEntity(document, 1);
         EXPECT_EQ(document.entities[1].origin, c.origin) << c.name;
+    }
+}
+
+// An entity of many brushes, once its corners are kept in a tree (as they are while the map is shown): after
+// each change, made and noted as the editor's writers make and note it, the refresh gives bit for bit what a
+// walk over its brushes gives, on a copy that keeps no tree. The corners hold ties of 0 and -0 (the first in
+// the brushes' order wins), a coordinate that is not a number (never the least), an infinite one, and the brush
+// that holds the least corner moved up, away and back, removed (the last brush then takes its slot) and
+// added again.
+TEST_F(EntityRefresh, ACornerTreeGivesWhatTheWalkOverTheBrushesGives) {
+    std::vector<Vec3> corners;
+    for (int32_t i = 0; i < 100; ++i)
+        corners.push_back(Vec3{static_cast<double>((i * 37) % 101) - 20, (i % 3 == 0) ? 0.0 : 5.0,
+                               static_cast<double>(i)});
+    corners[10].y = -0.0;
+    corners[40].x = std::nan("");
+    corners[55].z = -HUGE_VAL;
+    MapDocument document = documentWithEntity({{"classname", "func_wall"}}, corners);
+    document.boundsIndex.keepCornerTrees = true;
+    refreshEntity(document, 1);
+
+    auto setCorner = [&](int32_t brush, Vec3 corner) {
+        brushForWrite(document, 1, brush).mins = corner;
+        noteBrushChanged(document, 1, brush);
+    };
+    auto lowestX = [&] {
+        int32_t lowest = 0;
+        for (int32_t b = 1; b < document.entities[1].brushCount; ++b)
+            if (document.entities[1].brushes[b].mins.x < document.entities[1].brushes[lowest].mins.x) lowest = b;
+        return lowest;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing yet", [] {}},
+        {"the lowest brush in x moved up", [&] { setCorner(lowestX(), Vec3{500, 500, 500}); }},
+        {"a brush moved below every other", [&] { setCorner(70, Vec3{-900, -900, -HUGE_VAL}); }},
+        {"that brush moved back up", [&] { setCorner(70, Vec3{1, 1, 1}); }},
+        {"a -0 tie put before the first 0", [&] { setCorner(0, Vec3{3, -0.0, 3}); }},
+        {"a corner that is not a number in each axis", [&] { setCorner(lowestX(), Vec3{std::nan(""), std::nan(""), std::nan("")}); }},
+        {"the lowest brush removed, the last moved into its slot", [&] { removeBrush(document, 1, lowestX()); }},
+        {"the first and the last brush removed",
+         [&] {
+             removeBrush(document, 1, 0);
+             removeBrush(document, 1, document.entities[1].brushCount - 1);
+         }},
+        {"the last brush moved below every other", [&] { setCorner(document.entities[1].brushCount - 1, Vec3{-7000, -7000, -7000}); }},
+        {"that last brush removed", [&] { removeBrush(document, 1, document.entities[1].brushCount - 1); }},
+        {"a brush added below every other",
+         [&] {
+             Brush brush;
+             brush.mins = Vec3{-5000, -5000, -5000};
+             appendBrush(document, 1, brush);
+         }},
+        {"brushes added past the tree's width",
+         [&] {
+             for (int32_t i = 0; i < 40; ++i) {
+                 Brush brush;
+                 brush.mins = Vec3{-6000.0 + i, 7, -0.0};
+                 appendBrush(document, 1, brush);
+             }
+         }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        refreshEntity(document, 1);
+        MapDocument walked = document;
+        walked.boundsIndex = BoundsIndex{};
+        refreshEntity(walked, 1);
+        const Vec3 kept = document.entities[1].origin;
+        const Vec3 walk = walked.entities[1].origin;
+        EXPECT_EQ(std::memcmp(&kept, &walk, sizeof kept), 0)
+            << change.name << ": " << kept.x << " " << kept.y << " " << kept.z << " against " << walk.x << " "
+            << walk.y << " " << walk.z;
+        EXPECT_GT(document.boundsIndex.cornerTrees.size(), 1u) << change.name;
+        EXPECT_GT(document.boundsIndex.cornerTrees[1].width, 0) << change.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/clipboard_edits.h"
 #include "editing/structural_edits.h"
 #include "editing/undo_history.h"
 #include "editing_fixtures.h"
@@ -237,6 +238,209 @@ TEST(SceneIndex, EditsUndoAndRedoKeepTheIndexAndItsPicks) {
         ASSERT_TRUE(redoStep(history, document));
         check(std::string("redo of ") + step.name, step.lookAt);
     }
+}
+
+// Figures added and removed on the shared maps as the editor adds and removes them, each its own step of the
+// history, then undone, redone, and undone half way with a new step on top: cubes and boxes added, brushes and
+// entities pasted, brushes copied to another entity and moved between entities, point entities added and
+// duplicated, brushes spread over the table (its first, one in the middle, its last) deleted, a cut of a brush
+// entity. After each the kept index is what a build of it whole gives, every pick is the scan's, and on a map
+// large enough that the sequence is a small part of it no whole build was needed; a move after all that still
+// refreshes the world's corner as a walk over its brushes does.
+// (The one-brush map has too few brushes to spread the deletions over.)
+class RealMapAdditions : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealMapAdditions, KeepTheIndexWithoutAWholeBuild) {
+    ZD_REQUIRE_MAP(GetParam());
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath(GetParam()), document).ok);
+    UndoHistory history;
+    resetHistory(history, document);
+    int32_t brushEntity = -1;
+    for (int32_t e = 1; e < document.entityCount && brushEntity < 0; ++e)
+        if (document.entities[e].brushCount > 0) brushEntity = e;
+    const int32_t worldBrushes = document.entities[0].brushCount;
+    ASSERT_GT(worldBrushes, 2);
+    const Vec3 middle = middleOf(document);
+    const Vec3 off = middle + Vec3{5000, 3000, 0};
+
+    struct Step {
+        std::string name;
+        std::function<void()> apply;
+    };
+    std::vector<Step> steps = {
+        {"a cube added to the world", [&] { addCubeBrush(document, 0); }},
+        {"a box added and moved off the map",
+         [&] {
+             addBoxBrush(document, 0, Vec3{128, 32, 256});
+             moveBrushTo(document, 0, document.entities[0].brushCount - 1, off.x, off.y, off.z);
+         }},
+        {"a point entity added and duplicated",
+         [&] {
+             addPointEntity(document);
+             setEntityOrigin(document, document.entityCount - 1, middle.x, middle.y, middle.z);
+             duplicateEntity(document, document.entityCount - 1);
+         }},
+        {"three brushes copied and pasted",
+         [&] {
+             setSelection(document, {item(KindBrush, 0, 0), item(KindBrush, 0, worldBrushes / 2),
+                                     item(KindBrush, 0, worldBrushes - 1)});
+             ASSERT_TRUE(pasteObjects(document, copiedText(document)));
+         }},
+        {"the first, a middle and the last world brush deleted, with a point entity",
+         [&] {
+             setSelection(document, {item(KindBrush, 0, document.entities[0].brushCount - 1),
+                                     item(KindBrush, 0, worldBrushes / 3), item(KindBrush, 0, 0),
+                                     item(KindEntity, document.entityCount - 2)});
+             deleteSelected(document);
+         }},
+        {"a world brush copied to another entity and one moved there",
+         [&] {
+             const int32_t target = brushEntity >= 0 ? brushEntity : document.entityCount - 1;
+             copyBrushToEntity(document, target, 0, worldBrushes / 4);
+             moveBrushToEntity(document, 0, worldBrushes / 5, target);
+             refreshEntity(document, 0);
+             refreshEntity(document, target);
+         }},
+    };
+    if (brushEntity >= 0) {
+        steps.push_back({"a brush entity copied and pasted", [&] {
+                             setSelection(document, {item(KindEntity, brushEntity)});
+                             ASSERT_TRUE(pasteObjects(document, copiedText(document)));
+                         }});
+        steps.push_back({"the brush entity cut", [&] {
+                             setSelection(document, {item(KindEntity, brushEntity)});
+                             ASSERT_TRUE(cutChosenObjects(document));
+                         }});
+    }
+
+    const View top = test::viewAt(3, 3, 0.3);
+    View side = test::viewAt(1, 1, 1.0);
+    side.eye = middle + Vec3{0, -3000, 0};
+    auto check = [&](const std::string& where) {
+        EXPECT_TRUE(boundsIndexMatchesDocument(document)) << where;
+        for (Vec3 eye : {Vec3{0, 0, 384}, middle, off}) {
+            for (View view : {top, side}) {
+                if (view.projection == 3) view.eye = eye + Vec3{0, 0, 600};
+                const auto aim = mouseAt(view, eye);
+                expectPicksAreTheScans(document, view, {aim, {aim.first + 5, aim.second - 3}, {0, 0}, {-200, 150}},
+                                       where);
+            }
+        }
+    };
+    check("as read");
+    const uint64_t builds = currentBoundsIndex(document).builds;
+    const bool large = document.boundsIndex.itemBox.size() >= 500;
+    for (const Step& step : steps) {
+        beginCommand(history, document);
+        step.apply();
+        ASSERT_TRUE(endCommand(history, document)) << step.name;
+        check(step.name);
+        if (HasFailure()) return;
+    }
+    for (std::size_t n = steps.size(); n-- > 0;) {
+        ASSERT_TRUE(undoStep(history, document));
+        check("undo of " + steps[n].name);
+    }
+    for (const Step& step : steps) {
+        ASSERT_TRUE(redoStep(history, document));
+        check("redo of " + step.name);
+    }
+    for (std::size_t n = 0; n < steps.size() / 2; ++n) ASSERT_TRUE(undoStep(history, document));
+    beginCommand(history, document);
+    steps.back().apply();
+    ASSERT_TRUE(endCommand(history, document));
+    check("the last step again on a history undone half way");
+    if (large) {
+        EXPECT_EQ(currentBoundsIndex(document).builds, builds);
+    }
+
+    // The world's corner after moves of the brush that holds it, away and back: the walk's answer.
+    Entity& world = document.entities[0];
+    int32_t lowest = 0;
+    for (int32_t b = 1; b < world.brushCount; ++b)
+        if (world.brushes[b].mins.x < world.brushes[lowest].mins.x) lowest = b;
+    const Vec3 from = world.brushes[lowest].mins;
+    for (const Vec3 to : {from + Vec3{4096, 0, 0}, from - Vec3{16, 16, 16}, from}) {
+        moveBrushTo(document, 0, lowest, to.x, to.y, to.z);
+        MapDocument walked = document;
+        walked.boundsIndex = BoundsIndex{};
+        refreshEntity(walked, 0);
+        EXPECT_EQ(std::memcmp(&document.entities[0].origin, &walked.entities[0].origin, sizeof(Vec3)), 0)
+            << test::describe(document.entities[0].origin) << " against " << test::describe(walked.entities[0].origin)
+            << ", moved to " << test::describe(to);
+        EXPECT_TRUE(boundsIndexMatchesDocument(document));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapAdditions,
+                         testing::Values("q2_detail_leak_test.map", "q2_liquids.map", "E1M1-edited-ents.map",
+                                         "retrojam1_ericw.map", "e3m4.map"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// The deepest leaf of the kept tree, walked from its root.
+int32_t deepestLeaf(const BoundsIndex& index) {
+    int32_t deepest = 0;
+    std::vector<std::pair<int32_t, int32_t>> walk;
+    if (!index.nodes.empty()) walk.push_back({0, 0});
+    while (!walk.empty()) {
+        const auto [n, depth] = walk.back();
+        walk.pop_back();
+        const BoundsNode& node = index.nodes[static_cast<std::size_t>(n)];
+        if (node.count > 0) {
+            deepest = std::max(deepest, depth);
+            continue;
+        }
+        walk.push_back({node.first, depth + 1});
+        walk.push_back({node.first + 1, depth + 1});
+    }
+    return deepest;
+}
+
+// Thousands of cubes added one at a time, most of them on the same spot, the rest along a line, then removed
+// in a scattered order down to none: leaves fill, split and empty, the tree never grows deeper than a paint's
+// walk can hold, and it stays what a whole build gives, with the picks the scan's, until the map is empty
+// again.
+TEST(SceneIndex, ManyAdditionsAndRemovalsInOnePlace) {
+    MapDocument document = newDocument();
+    addCube(document, 0, Vec3{-512, 0, 0});
+    refreshEntity(document, 0);
+    const View top = test::viewAt(1, 3);
+    ASSERT_TRUE(boundsIndexMatchesDocument(document));
+    const uint64_t buildsBefore = document.boundsIndex.builds;
+    const std::vector<std::pair<int32_t, int32_t>> mice = {{32, 32}, {0, 0}, {100, 10}, {2000, 40}, {-480, 30}};
+    int32_t deepest = 0;
+    for (int32_t i = 0; i < 3000; ++i) {
+        addCubeBrush(document, 0);
+        if (i % 3 == 0) moveBrushTo(document, 0, document.entities[0].brushCount - 1, 16.0 * i, 0, 0);
+        if (i % 97 == 0) addPointEntity(document);
+        deepest = std::max(deepest, deepestLeaf(currentBoundsIndex(document)));
+        if (i % 250 == 0) {
+            ASSERT_TRUE(boundsIndexMatchesDocument(document)) << "after " << i + 1 << " cubes";
+            expectPicksAreTheScans(document, top, mice, "after " + std::to_string(i + 1) + " cubes");
+        }
+    }
+    EXPECT_LE(deepest, 64);
+    // Built whole now and then, when the splits had made the tree deep, never once per addition.
+    EXPECT_LT(document.boundsIndex.builds - buildsBefore, 100u);
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+    for (int32_t n = 0; document.entities[0].brushCount > 0; ++n) {
+        const int32_t count = document.entities[0].brushCount;
+        setSelection(document, {item(KindBrush, 0, (n * 7919) % count)});
+        if (n % 40 == 0 && document.entityCount > 1) setSelection(document, {item(KindEntity, document.entityCount - 1)});
+        deleteSelected(document);
+        if (n % 300 == 0) {
+            ASSERT_TRUE(boundsIndexMatchesDocument(document)) << "after " << n + 1 << " deletions";
+            expectPicksAreTheScans(document, top, mice, "after " + std::to_string(n + 1) + " deletions");
+        }
+    }
+    EXPECT_TRUE(boundsIndexMatchesDocument(document));
+    EXPECT_EQ(hitOf(pickPlane(document, top, 32, 32)).kind, KindNone);
 }
 
 // Entities added and a brush table grown behind the editor's operations, with nothing noted: the index sees

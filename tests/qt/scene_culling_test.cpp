@@ -11,8 +11,10 @@
 
 #include "config/configuration.h"
 #include "document/record_ops.h"
+#include "editing/clipboard_edits.h"
 #include "editing/structural_edits.h"
 #include "editing/undo_history.h"
+#include "geometry/entity_refresh.h"
 #include "geometry/moves.h"
 #include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
@@ -368,7 +370,9 @@ void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
 }
 
 // A real map edited as the editor edits it, each change a step of the history, then undone and redone: a
-// brush and an entity moved from the map to a place well off it and back, a face dragged, a brush deleted.
+// brush and an entity moved from the map to a place well off it and back, a face dragged, a brush deleted,
+// a cube added, brushes pasted, an entity added, a brush and an entity deleted, a brush moved to another
+// entity (the additions and removals taken into the index's leaves and out of them).
 // The brushes and entities left out through the figures' index, kept up to date by the moves, leave the
 // picture the unculled one after every step, seen from above and beside the new place and from above the
 // brush's old one.
@@ -433,6 +437,39 @@ void SceneCullingTest::pictureAfterEditsUndoAndRedoIsTheUnculledOne() {
          [&] {
              zd::selectOnly(document, zd::KindBrush, 0, brush + 1, 0);
              zd::deleteSelected(document);
+         }},
+        {"a cube added and moved off the map",
+         [&] {
+             zd::addCubeBrush(document, 0);
+             zd::moveBrushTo(document, 0, document.entities[0].brushCount - 1, there.x - 96, there.y + 32, there.z);
+         }},
+        {"two brushes copied, pasted and one moved off the map",
+         [&] {
+             zd::selectOnly(document, zd::KindBrush, 0, 0, 0);
+             const int32_t i = zd::appendSelectionItem(document);
+             document.selection[static_cast<size_t>(i)].kind = zd::KindBrush;
+             document.selection[static_cast<size_t>(i)].brushIndex = document.entities[0].brushCount - 2;
+             QVERIFY(zd::pasteObjects(document, zd::copiedText(document)));
+             zd::moveBrushTo(document, 0, document.entities[0].brushCount - 1, there.x + 64, there.y - 80, there.z);
+         }},
+        {"a point entity added off the map",
+         [&] {
+             zd::addPointEntity(document);
+             zd::setEntityOrigin(document, document.entityCount - 1, there.x + 40, there.y, there.z + 16);
+         }},
+        {"the first brush and the entity moved off the map deleted",
+         [&] {
+             zd::selectOnly(document, zd::KindBrush, 0, 0, 0);
+             const int32_t i = zd::appendSelectionItem(document);
+             document.selection[static_cast<size_t>(i)].kind = zd::KindEntity;
+             document.selection[static_cast<size_t>(i)].entityIndex = pointEntity;
+             zd::deleteSelected(document);
+         }},
+        {"the brush off the map moved to another entity",
+         [&] {
+             zd::moveBrushToEntity(document, 0, brush, document.entityCount - 1);
+             zd::refreshEntity(document, 0);
+             zd::refreshEntity(document, document.entityCount - 1);
          }},
     };
     for (const Step& step : steps) {

@@ -130,7 +130,8 @@ TEST(SceneIndex, AnIndexMeasuredOnSeveralCoresIsEachItemMeasuredAlone) {
     std::size_t item = 0;
     std::vector<int32_t> unbounded;
     for (int32_t e = 0; e < document.entityCount; ++e) {
-        ASSERT_EQ(index.entityStart.at(static_cast<std::size_t>(e)), static_cast<int32_t>(item));
+        // A whole build numbers each entity's slots one after the other, its own first.
+        ASSERT_EQ(index.entitySlots.at(static_cast<std::size_t>(e)).front(), static_cast<int32_t>(item));
         EXPECT_EQ(index.entityColour.at(static_cast<std::size_t>(e)), entityClassColor(document.entities[static_cast<std::size_t>(e)]));
         for (int32_t b = -1; b < document.entities[static_cast<std::size_t>(e)].brushCount; ++b, ++item) {
             ASSERT_EQ(index.itemEntity.at(item), e);

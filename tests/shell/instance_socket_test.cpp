@@ -175,10 +175,12 @@ TEST_F(InstanceSocketTest, AHandedFileWaitsWhileADialogIsOpen) {
              command(IDM_SAVEAS);
          }},
     };
+    openMap(kEditingMap);
+    const std::string edited = editor.currentFileName;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        openMap(kEditingMap);
-        const std::string edited = editor.currentFileName;
+        if (editor.currentFileName != edited) openMapFile(edited);
+        ASSERT_EQ(editor.currentFileName, edited);
         bool hookRan = false;
         std::string fileWhileOpen;
         c.show([&] {

@@ -27,6 +27,13 @@ struct Edge {
     Vec3 end;
 };
 
+// A side of a brush: its two ends as places in the brush's vertex table, which holds the points already, so an
+// edge costs two integers instead of six coordinates and a move translates the vertex table alone.
+struct BrushEdge {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
 struct KeyValue {
     std::string key;
     std::string value;
@@ -105,7 +112,7 @@ struct Brush {
     // Derived by rebuildBrush. The vertices are every face's polygon, plane by plane, corner by corner.
     std::vector<Vec3> vertices;
     int32_t vertexCount = 0;
-    std::vector<Edge> edges;
+    std::vector<BrushEdge> edges;
     int32_t edgeCount = 0;
     Vec3 mins;
     int32_t broken = 0;
@@ -124,6 +131,18 @@ inline std::span<const Vec3> polygonOf(const Brush& brush, const Plane& plane) {
     const auto count = static_cast<std::size_t>(plane.polygonCount);
     if (start > size || count > size - start) return {};
     return {brush.vertices.data() + start, count};
+}
+
+// The two ends of a brush edge, read from the vertex table; false when either place lies outside it (an edge
+// table that does not belong to the vertex table beside it), and such an edge is drawn nowhere.
+inline bool edgePoints(const Brush& brush, const BrushEdge& edge, Vec3& start, Vec3& end) {
+    const std::size_t size = brush.vertices.size();
+    if (static_cast<std::size_t>(static_cast<uint32_t>(edge.start)) >= size ||
+        static_cast<std::size_t>(static_cast<uint32_t>(edge.end)) >= size)
+        return false;
+    start = brush.vertices[static_cast<std::size_t>(edge.start)];
+    end = brush.vertices[static_cast<std::size_t>(edge.end)];
+    return true;
 }
 
 struct Entity {

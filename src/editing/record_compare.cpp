@@ -7,7 +7,7 @@ namespace zd {
 namespace {
 
 static_assert(sizeof(Vec3) == 3 * sizeof(double), "Vec3 must have no padding for a bitwise compare");
-static_assert(sizeof(Edge) == 2 * sizeof(Vec3), "Edge must have no padding for a bitwise compare");
+static_assert(sizeof(BrushEdge) == 2 * sizeof(int32_t), "BrushEdge must have no padding for a bitwise compare");
 
 // Word by word rather than through memcmp: most tables here are a few dozen bytes, where a library call per
 // table costs more than the compare.

@@ -85,12 +85,8 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
         for (Vec3& point : plane.points) point = translated(point, from, to);
         plane.center = translated(plane.center, from, to);
     }
-    // The vertex table holds every face's polygon too.
+    // The vertex table holds every face's polygon too, and the edges point into it.
     for (Vec3& vertex : brush.vertices) vertex = translated(vertex, from, to);
-    for (Edge& edge : brush.edges) {
-        edge.start = translated(edge.start, from, to);
-        edge.end = translated(edge.end, from, to);
-    }
     brush.mins = to;
     computeCenterBounds(brush);
     noteBrushChanged(document, entityIndex, brushIndex);

@@ -114,9 +114,11 @@ std::vector<Edge> plainEdges(const Brush& brush) {
 void expectEdgesAreTheSidesOnce(const Brush& brush, const char* what) {
     const std::vector<Edge> expected = plainEdges(brush);
     ASSERT_EQ(brush.edges.size(), expected.size()) << what;
-    for (std::size_t k = 0; k < expected.size(); ++k)
-        EXPECT_TRUE(sameBits(brush.edges[k].start, expected[k].start) && sameBits(brush.edges[k].end, expected[k].end))
-            << what << ": edge " << k;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        Vec3 start, end;
+        ASSERT_TRUE(edgePoints(brush, brush.edges[k], start, end)) << what << ": edge " << k;
+        EXPECT_TRUE(sameBits(start, expected[k].start) && sameBits(end, expected[k].end)) << what << ": edge " << k;
+    }
 }
 
 TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
@@ -593,12 +595,15 @@ TEST(BrushRebuild, OneFaceStepReplacesThatFacesCornersInTheVertexTable) {
     std::size_t corners = 0;
     for (const Plane& plane : brush.planes) corners += static_cast<std::size_t>(plane.polygonCount);
     EXPECT_EQ(brush.vertices.size(), corners) << "no corner is left over";
+    // The edges name places in the vertex table, which moved: they are gathered again from the new polygons.
+    expectEdgesAreTheSidesOnce(brush, "one face step");
 
     // A face whose corners lie outside the table gets new ones at its end.
     brush.planes[3].polygonStart = 1000;
     computeFacePolygon(document, 0, 0, 3);
     EXPECT_EQ(brush.planes[3].polygonStart, static_cast<int32_t>(corners));
     EXPECT_EQ(cornersOf(brush, brush.planes[3]), before[3]);
+    expectEdgesAreTheSidesOnce(brush, "a face placed at the end");
 }
 
 TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {

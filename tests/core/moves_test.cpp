@@ -75,9 +75,11 @@ std::vector<Vec3> allPoints(const Brush& brush) {
         points.push_back(plane.center);
     }
     points.insert(points.end(), brush.vertices.begin(), brush.vertices.end());
-    for (const Edge& edge : brush.edges) {
-        points.push_back(edge.start);
-        points.push_back(edge.end);
+    for (const BrushEdge& edge : brush.edges) {
+        Vec3 start, end;
+        EXPECT_TRUE(edgePoints(brush, edge, start, end));
+        points.push_back(start);
+        points.push_back(end);
     }
     return points;
 }

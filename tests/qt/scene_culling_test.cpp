@@ -329,7 +329,7 @@ void SceneCullingTest::entityCrossingEachSideOfTheSurface() {
     }
 }
 
-// A brush far off the surface with one edge end whose x is not a number: that end lands on the view's centre
+// A brush far off the surface with one corner, an edge end, whose x is not a number: that end lands on the view's centre
 // line, so the brush is not left out, and the picture is the unculled one.
 void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     const QString path = QStringLiteral(ZD_MAPS_DIR) + "/q1_cube.map";
@@ -358,7 +358,9 @@ void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     paint(true, culled);
     QVERIFY2(culled < all, "the brush far off is not left out");
 
-    document.entities[0].brushes[0].edges[0].end.x = std::nan("");
+    // The edge's end is a place in the vertex table: the sides meeting at that corner all take the NaN.
+    zd::Brush& far = document.entities[0].brushes[0];
+    far.vertices[static_cast<std::size_t>(far.edges[0].end)].x = std::nan("");
     // Written past the editor's operations, so the change is noted for the figures' index as they note theirs.
     zd::noteBrushChanged(document, 0, 0);
     const QImage whole = paint(false, all);

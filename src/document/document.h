@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/bounds_index.h"
+#include "document/compact_text.h"
 #include "document/numeric.h"
 #include "document/table.h"
 #include "document/vec3.h"
@@ -77,13 +78,12 @@ enum PlaneForm : int32_t {
 
 struct Plane {
     std::array<Vec3, 3> points{};
-    std::string texture;
+    CompactText texture;
     TextureNumber xOffset;  // the offset along uAxis for a Valve face
     TextureNumber yOffset;  // the offset along vAxis for a Valve face
     TextureNumber rotation;
     double xScale = 1.0;
     double yScale = 1.0;
-    int32_t form = FormClassic;
     // The texture's axes of a Valve face, as read; unused by a classic face.
     Vec3 uAxis;
     Vec3 vAxis;
@@ -91,19 +91,21 @@ struct Plane {
     // and value, say. Trailing white space (a CR of a CRLF line among it) is not kept, and a rest glued to the
     // last number gets one blank in front, so the text is empty or starts with white space and is written
     // back right after the numbers.
-    std::string tail;
+    CompactText tail;
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;
+    Vec3 center;
+    Vec3 dragAnchor;
+    Vec3 axisNormal;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
     int32_t polygonCount = 0;
     int32_t invalid = 0;
-    Vec3 center;
-    Vec3 dragAnchor;
     int32_t dominantAxis = 0;
-    Vec3 axisNormal;
+    // The integers stand together at the end, where they leave no gaps between the 8-byte fields.
+    int32_t form = FormClassic;
 };
 
 struct Brush {

@@ -50,6 +50,12 @@ struct LineCursor {
     }
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
+    bool word(CompactText& out) {
+        thread_local std::string scanned;
+        if (!scanWord(text, pos, scanned)) return false;
+        out = scanned;
+        return true;
+    }
 
     // What is left of the line, up to its end, without trailing white space; a rest glued to the last item
     // gets one blank in front, so that it cannot run into that item's text when the face is written again.

@@ -179,7 +179,7 @@ void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts
     p = putExactTriple(p, plane.points[2], texts);
     p = putText(p, " ) ");
     out.append(line, p);
-    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    out += plane.texture.empty() ? std::string_view(kMissingTexture) : plane.texture.view();
     p = putText(line, " [ ");
     p = putExactTriple(p, plane.uAxis, texts);
     *p++ = ' ';
@@ -195,7 +195,7 @@ void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts
     *p++ = ' ';
     p = putExact(p, plane.yScale, texts);
     out.append(line, p);
-    out += plane.tail;
+    out += plane.tail.view();
     out += '\n';
 }
 
@@ -214,7 +214,7 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap, ShortestTe
     out += ' ';
     appendPoint(out, plane.points[2], valveMap);
     out += ' ';
-    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    out += plane.texture.empty() ? std::string_view(kMissingTexture) : plane.texture.view();
     out += ' ';
     appendClassicNumber(out, plane.xOffset);
     out += ' ';
@@ -226,7 +226,7 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap, ShortestTe
     out += ' ';
     appendClassicReal(out, plane.yScale);
     // The rest of the line as read (Quake 2's contents, flags and value), with its own leading blanks.
-    out += plane.tail;
+    out += plane.tail.view();
     out += '\n';
 }
 

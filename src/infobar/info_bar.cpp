@@ -67,8 +67,9 @@ std::string textureSizeNote(const MapDocument& document, const std::string& name
 // The rest of a face line as read (Quake 2's contents, flags and value), from its first item on; empty when
 // there is none.
 std::string flagsLine(const Plane& plane) {
-    const std::size_t first = plane.tail.find_first_not_of(" \t\n\v\f\r");
-    return first == std::string::npos ? std::string() : "Flags: " + plane.tail.substr(first);
+    const std::string_view tail = plane.tail;
+    const std::size_t first = tail.find_first_not_of(" \t\n\v\f\r");
+    return first == std::string_view::npos ? std::string() : "Flags: " + std::string(tail.substr(first));
 }
 
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
@@ -78,7 +79,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 1, classnameLine(document, e));
     text(context, 0, 2, numbered("Brush #", b));
     text(context, 0, 3, numbered("Plane #", p));
-    text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture));
+    text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture.str()));
     const std::string flags = flagsLine(plane);
     if (plane.form == FormValve) {
         // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next

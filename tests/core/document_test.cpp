@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -86,6 +89,54 @@ TEST(TextureNumber, ReadsAsTheWholeNumberAndKeepsTheExactValue) {
     plane.xOffset = 0;
     EXPECT_EQ(plane.xOffset.real(), 0.0);
     EXPECT_TRUE(plane.xOffset.isWhole());
+}
+
+// A face's texts keep every byte through copies, moves and assignments, on either side of the length that
+// still fits inside the record, zero bytes and all.
+TEST(CompactText, KeepsEveryByteThroughCopiesMovesAndAssignments) {
+    const std::vector<std::string> texts = {
+        "",
+        "A",
+        std::string("\0", 1),
+        "*04mwat1_extra_",          // 15 bytes: the longest held inside
+        "*04mwat1_extra_l",         // 16: the shortest on the heap
+        std::string("ab\0cd\0\0", 7),
+        std::string("tail\0with zero bytes past the inline length", 44),
+        std::string(100000, '\xff'),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("a text of " + std::to_string(text.size()) + " bytes");
+        const CompactText made(text);
+        EXPECT_EQ(made.view(), text);
+        EXPECT_EQ(made.size(), text.size());
+        EXPECT_EQ(made.empty(), text.empty());
+        EXPECT_EQ(made.heapBytes() > 0, text.size() > CompactText::kInline);
+        CompactText copy = made;
+        EXPECT_EQ(copy, made);
+        CompactText moved = std::move(copy);
+        EXPECT_EQ(moved.str(), text);
+        EXPECT_TRUE(copy.empty()) << "a text moved from is left empty";
+        // Assigning over every other length, short and long, leaves exactly the new text.
+        for (const std::string& other : texts) {
+            CompactText target(other);
+            target = made;
+            EXPECT_EQ(target.str(), text);
+            target = other;
+            EXPECT_EQ(target.str(), other);
+            target = CompactText(text);
+            EXPECT_EQ(target.str(), text);
+        }
+        // A part of the text itself assigned to it.
+        CompactText self(text);
+        self = self.view().substr(text.size() / 2);
+        EXPECT_EQ(self.str(), text.substr(text.size() / 2));
+        self = self;
+        EXPECT_EQ(self.str(), text.substr(text.size() / 2));
+        self.clear();
+        EXPECT_TRUE(self.empty());
+        EXPECT_EQ(self.heapBytes(), 0u);
+    }
+    EXPECT_NE(CompactText("ab"), CompactText(std::string("ab\0", 3)));
 }
 
 }  // namespace

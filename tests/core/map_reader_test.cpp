@@ -289,7 +289,7 @@ std::string outline(const MapDocument& document) {
         for (const Brush& brush : entity.brushes) {
             out += "[";
             for (size_t i = 0; i < brush.planes.size(); ++i) {
-                const std::string& texture = brush.planes[i].texture;
+                const std::string texture = brush.planes[i].texture.str();
                 out += (i ? " " : "") + (texture.empty() ? std::string("-") : texture);
             }
             out += "]";

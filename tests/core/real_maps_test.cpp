@@ -306,7 +306,7 @@ std::string classicLine(const Plane& plane) {
     char line[512];
     const Vec3* q = plane.points.data();
     std::snprintf(line, sizeof line, "  ( %lg %lg %lg ) ( %lg %lg %lg ) ( %lg %lg %lg ) %s %ld %ld %ld %lg %lg",
-                  q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.c_str(),
+                  q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.str().c_str(),
                   static_cast<long>(plane.xOffset), static_cast<long>(plane.yOffset),
                   static_cast<long>(plane.rotation), plane.xScale, plane.yScale);
     return line + plane.tail + "\n";

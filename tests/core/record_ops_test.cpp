@@ -154,7 +154,7 @@ TEST(Planes, RemovalTestsItsIndexAndLeavesTheDerivedDataAlone) {
         brush.planes[0].polygonCount = 3;
         removePlane(document, 0, 0, c.index);
         std::vector<std::string> textures;
-        for (const Plane& plane : brush.planes) textures.push_back(plane.texture);
+        for (const Plane& plane : brush.planes) textures.push_back(plane.texture.str());
         EXPECT_EQ(textures, c.expected) << c.name;
         EXPECT_EQ(brush.planeCount, static_cast<int32_t>(c.expected.size())) << c.name;
         EXPECT_EQ(brush.vertexCount, 4) << c.name;  // no rebuild here

@@ -96,7 +96,6 @@ inline std::string derivedDump(const MapDocument& document) {
                 dumpVec(out, plane.center);
                 dumpVec(out, plane.dragAnchor);
                 dumpInt(out, plane.dominantAxis);
-                dumpVec(out, plane.axisNormal);
             }
         }
     }

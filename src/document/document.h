@@ -97,7 +97,6 @@ struct Plane {
     double distance = 0.0;
     Vec3 center;
     Vec3 dragAnchor;
-    Vec3 axisNormal;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;

@@ -44,8 +44,7 @@ bool samePlane(const Plane& a, const Plane& b) {
            sameBits(a.vAxis, b.vAxis) && a.tail == b.tail &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
            sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
-           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis &&
-           sameBits(a.axisNormal, b.axisNormal);
+           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis;
 }
 
 }  // namespace

@@ -354,7 +354,6 @@ FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& cli
     if (count < clippers.first.size()) brush.broken = 1;
     corners.insert(corners.end(), polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(polygon->size);
-    computeAxisNormal(face);
     computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
     return FaceBuild::Built;
 }

@@ -5,6 +5,7 @@
 #include "dialogs/dialogs.h"
 #include "document/number_format.h"
 #include "document/record_ops.h"
+#include "geometry/plane_equation.h"
 #include "selection/picking.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
@@ -104,7 +105,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         text(context, 3, 2, numbered("Rotation: ", plane.rotation));
         if (!flags.empty()) text(context, 3, 4, flags);
     }
-    const Vec3& n = plane.axisNormal;
+    const Vec3 n = axisNormalOf(plane);
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");
     text(context, 1, 4, "Center: " + point(plane.center, 6));
 }

@@ -101,26 +101,27 @@ struct Plane {
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
     int32_t polygonCount = 0;
-    int32_t invalid = 0;
-    int32_t dominantAxis = 0;
-    // The integers stand together at the end, where they leave no gaps between the 8-byte fields.
-    int32_t form = FormClassic;
+    // The small integers stand together at the end, where they leave no gaps between the 8-byte fields.
+    int8_t invalid = 0;
+    int8_t dominantAxis = 0;  // 0, 1 or 2, or -1 for none
+    int8_t form = FormClassic;
 };
 
 struct Brush {
     std::vector<Plane> planes;
-    int32_t planeCount = 0;
     // Derived by rebuildBrush. The vertices are every face's polygon, plane by plane, corner by corner.
     std::vector<Vec3> vertices;
-    int32_t vertexCount = 0;
     std::vector<BrushEdge> edges;
-    int32_t edgeCount = 0;
     Vec3 mins;
-    int32_t broken = 0;
     // Derived by rebuildBrush and kept by a brush move: the box around every face's centre, so that a face
     // pick can pass by a brush whose faces are all too far off without reading them.
     Vec3 centerMins;
     Vec3 centerMaxs;
+    // The counts stand together, where they leave no gaps between the 8-byte fields.
+    int32_t planeCount = 0;
+    int32_t vertexCount = 0;
+    int32_t edgeCount = 0;
+    int32_t broken = 0;
 };
 
 // The corners of a face's polygon, read from its brush's vertex table; empty when the plane's corners do not

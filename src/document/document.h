@@ -18,6 +18,7 @@
 #include "document/compact_text.h"
 #include "document/numeric.h"
 #include "document/table.h"
+#include "document/texture_axes.h"
 #include "document/vec3.h"
 #include "document/view_record.h"
 
@@ -79,14 +80,11 @@ enum PlaneForm : int32_t {
 struct Plane {
     std::array<Vec3, 3> points{};
     CompactText texture;
-    TextureNumber xOffset;  // the offset along uAxis for a Valve face
-    TextureNumber yOffset;  // the offset along vAxis for a Valve face
+    TextureNumber xOffset;  // the offset along the u axis for a Valve face
+    TextureNumber yOffset;  // the offset along the v axis for a Valve face
     TextureNumber rotation;
     double xScale = 1.0;
     double yScale = 1.0;
-    // The texture's axes of a Valve face, as read; unused by a classic face.
-    Vec3 uAxis;
-    Vec3 vAxis;
     // The rest of the face line after its numbers, as read, without the line end: Quake 2's contents, flags
     // and value, say. Trailing white space (a CR of a CRLF line among it) is not kept, and a rest glued to the
     // last number gets one blank in front, so the text is empty or starts with white space and is written
@@ -101,11 +99,20 @@ struct Plane {
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
     int32_t polygonCount = 0;
+    // The texture's axes of a Valve face, as read, by their place in the table of distinct pairs (see
+    // uAxisOf, setTextureAxes); unused by a classic face.
+    int32_t textureAxes = 0;
     // The small integers stand together at the end, where they leave no gaps between the 8-byte fields.
     int8_t invalid = 0;
     int8_t dominantAxis = 0;  // 0, 1 or 2, or -1 for none
     int8_t form = FormClassic;
 };
+
+inline const Vec3& uAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).u; }
+inline const Vec3& vAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).v; }
+inline void setTextureAxes(Plane& plane, const Vec3& u, const Vec3& v) {
+    plane.textureAxes = internTextureAxes(u, v);
+}
 
 struct Brush {
     std::vector<Plane> planes;

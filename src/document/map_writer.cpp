@@ -181,11 +181,11 @@ void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts
     out.append(line, p);
     out += plane.texture.empty() ? std::string_view(kMissingTexture) : plane.texture.view();
     p = putText(line, " [ ");
-    p = putExactTriple(p, plane.uAxis, texts);
+    p = putExactTriple(p, uAxisOf(plane), texts);
     *p++ = ' ';
     p = putExact(p, plane.xOffset.real(), texts);
     p = putText(p, " ] [ ");
-    p = putExactTriple(p, plane.vAxis, texts);
+    p = putExactTriple(p, vAxisOf(plane), texts);
     *p++ = ' ';
     p = putExact(p, plane.yOffset.real(), texts);
     p = putText(p, " ] ");

@@ -40,8 +40,8 @@ bool sameTable(const std::vector<Record>& a, const std::vector<Record>& b) {
 bool samePlane(const Plane& a, const Plane& b) {
     return sameWords(a.points.data(), b.points.data(), sizeof a.points) && a.texture == b.texture &&
            sameBits(a.xOffset.real(), b.xOffset.real()) && sameBits(a.yOffset.real(), b.yOffset.real()) &&
-           sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form && sameBits(a.uAxis, b.uAxis) &&
-           sameBits(a.vAxis, b.vAxis) && a.tail == b.tail &&
+           sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form &&
+           a.textureAxes == b.textureAxes && a.tail == b.tail &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
            sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
            a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis;

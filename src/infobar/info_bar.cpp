@@ -92,8 +92,8 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
         // The bottom cell of the last column holds the scales, so a Quake 2 face's flags follow them there.
         text(context, 3, 4, flags.empty() ? scalesLine(plane) : scalesLine(plane) + "   " + flags);
-        const Vec3& u = plane.uAxis;
-        const Vec3& v = plane.vAxis;
+        const Vec3& u = uAxisOf(plane);
+        const Vec3& v = vAxisOf(plane);
         text(context, 3, 1,
              "Axes: < " + formatRealTriple(u.x, u.y, u.z) + " >, < " + formatRealTriple(v.x, v.y, v.z) + " >");
     } else {

@@ -158,8 +158,7 @@ TEST(Moves, MovesAndReLayingKeepEveryTextureNumberOfAValveFace) {
     const int32_t b = addCube(document, 0);
     Plane& top = test::planeOf(document, 0, b, 5);
     top.form = FormValve;
-    top.uAxis = Vec3{0.6, 0.8, 0};
-    top.vAxis = Vec3{0.8, -0.6, 0};
+    setTextureAxes(top, Vec3{0.6, 0.8, 0}, Vec3{0.8, -0.6, 0});
     top.xOffset = TextureNumber::fromReal(12.5);
     top.yOffset = TextureNumber::fromReal(-3.25);
     top.rotation = TextureNumber::fromReal(36.87);
@@ -171,8 +170,8 @@ TEST(Moves, MovesAndReLayingKeepEveryTextureNumberOfAValveFace) {
     const Plane& after = test::planeOf(document, 0, b, 5);
     EXPECT_NE(after.points[0], before.points[0]);
     EXPECT_EQ(after.form, FormValve);
-    EXPECT_EQ(after.uAxis, before.uAxis);
-    EXPECT_EQ(after.vAxis, before.vAxis);
+    EXPECT_EQ(uAxisOf(after), uAxisOf(before));
+    EXPECT_EQ(vAxisOf(after), vAxisOf(before));
     EXPECT_EQ(after.xOffset.real(), 12.5);
     EXPECT_EQ(after.yOffset.real(), -3.25);
     EXPECT_EQ(after.rotation.real(), 36.87);

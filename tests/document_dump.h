@@ -94,7 +94,7 @@ inline std::string derivedDump(const MapDocument& document) {
                 for (const Vec3& corner : polygon) dumpVec(out, corner);
                 dumpInt(out, plane.invalid);
                 dumpVec(out, plane.center);
-                dumpVec(out, plane.dragAnchor);
+                dumpVec(out, dragAnchorOf(brush, static_cast<int32_t>(&plane - brush.planes.data())));
                 dumpInt(out, plane.dominantAxis);
             }
         }

@@ -4,6 +4,7 @@
 // views and its selection list. Records are named by index paths, never by pointer, because every table may
 // move when it grows or shrinks. Texts are kept whole: nothing read from a file is ever cut.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -94,7 +95,6 @@ struct Plane {
     Vec3 normal;
     double distance = 0.0;
     Vec3 center;
-    Vec3 dragAnchor;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
@@ -124,12 +124,28 @@ struct Brush {
     // pick can pass by a brush whose faces are all too far off without reading them.
     Vec3 centerMins;
     Vec3 centerMaxs;
+    // Where an interactive move last put each face (see movePlaneTo), by plane index. Most faces are never
+    // dragged, so the table stays empty until one is; a face beyond its end has the anchor (0, 0, 0).
+    std::vector<Vec3> dragAnchors;
     // The counts stand together, where they leave no gaps between the 8-byte fields.
     int32_t planeCount = 0;
     int32_t vertexCount = 0;
     int32_t edgeCount = 0;
     int32_t broken = 0;
 };
+
+inline Vec3 dragAnchorOf(const Brush& brush, int32_t planeIndex) {
+    if (planeIndex < 0 || static_cast<std::size_t>(planeIndex) >= brush.dragAnchors.size()) return Vec3{};
+    return brush.dragAnchors[static_cast<std::size_t>(planeIndex)];
+}
+
+// Callers write through brushForWrite, as for any other field of the brush.
+inline void setDragAnchor(Brush& brush, int32_t planeIndex, Vec3 anchor) {
+    if (planeIndex < 0) return;
+    const auto place = static_cast<std::size_t>(planeIndex);
+    if (place >= brush.dragAnchors.size()) brush.dragAnchors.resize(std::max(brush.planes.size(), place + 1));
+    brush.dragAnchors[place] = anchor;
+}
 
 // The corners of a face's polygon, read from its brush's vertex table; empty when the plane's corners do not
 // lie within that table (a plane copied from elsewhere before its brush is rebuilt).

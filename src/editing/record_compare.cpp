@@ -34,9 +34,9 @@ bool sameTable(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() && sameWords(a.data(), b.data(), a.size() * sizeof(Record));
 }
 
-// Everything of a plane but its dragAnchor; the tail of its line too, which a save writes. Offsets and rotation
-// are compared as the exact values a save writes, not as their whole numbers: clearing an offset of 0.25
-// changes the file.
+// Everything of a plane (its drag anchor is kept by its brush); the tail of its line too, which a save writes.
+// Offsets and rotation are compared as the exact values a save writes, not as their whole numbers: clearing an
+// offset of 0.25 changes the file.
 bool samePlane(const Plane& a, const Plane& b) {
     return sameWords(a.points.data(), b.points.data(), sizeof a.points) && a.texture == b.texture &&
            sameBits(a.xOffset.real(), b.xOffset.real()) && sameBits(a.yOffset.real(), b.yOffset.real()) &&
@@ -57,7 +57,9 @@ BrushDifference compareBrushes(const Brush& a, const Brush& b) {
     bool anchors = false;
     for (std::size_t p = 0; p < a.planes.size(); ++p) {
         if (!samePlane(a.planes[p], b.planes[p])) return BrushDifference::Contents;
-        if (!sameBits(a.planes[p].dragAnchor, b.planes[p].dragAnchor)) anchors = true;
+        // An anchor table that ends early stands for anchors of (0, 0, 0), as one that was never begun.
+        const auto at = static_cast<int32_t>(p);
+        if (!sameBits(dragAnchorOf(a, at), dragAnchorOf(b, at))) anchors = true;
     }
     if (!sameTable(a.vertices, b.vertices) || !sameTable(a.edges, b.edges)) return BrushDifference::Contents;
     return anchors ? BrushDifference::AnchorsOnly : BrushDifference::None;

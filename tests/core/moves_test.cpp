@@ -131,13 +131,13 @@ TEST(MoveBrushTo, ABrushWithoutVerticesStillTakesTheTarget) {
 TEST(MovePlaneTo, MovesOnlyThatFaceAndReshapesItsNeighbours) {
     MapDocument document = newDocument();
     const int32_t b = addCube(document, 0);
-    Plane& face = test::planeOf(document, 0, b, 1);  // x = 64
-    face.dragAnchor = Vec3{0, 0, 0};
+    EXPECT_EQ(dragAnchorOf(document.entities[0].brushes[b], 1), (Vec3{0, 0, 0})) << "a face never dragged";
 
     movePlaneTo(document, 0, b, 1, 8, 0, 0);
     const Brush& brush = document.entities[0].brushes[b];
     for (const Vec3& point : brush.planes[1].points) EXPECT_EQ(point.x, 72);
-    EXPECT_EQ(brush.planes[1].dragAnchor, (Vec3{8, 0, 0}));
+    EXPECT_EQ(dragAnchorOf(brush, 1), (Vec3{8, 0, 0}));
+    EXPECT_EQ(dragAnchorOf(brush, 0), (Vec3{0, 0, 0})) << "the other faces keep theirs";
     EXPECT_EQ(brush.planes[0].points[0], (Vec3{0, 0, 0})) << "the opposite face stays";
     for (int32_t side : {2, 3, 4, 5}) {
         double low = 1e9;

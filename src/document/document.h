@@ -80,17 +80,18 @@ enum PlaneForm : int32_t {
 
 struct Plane {
     std::array<Vec3, 3> points{};
+    // The two texts stand side by side, so that they fill 8 bytes between the 8-byte fields.
     CompactText texture;
-    TextureNumber xOffset;  // the offset along the u axis for a Valve face
-    TextureNumber yOffset;  // the offset along the v axis for a Valve face
-    TextureNumber rotation;
-    double xScale = 1.0;
-    double yScale = 1.0;
     // The rest of the face line after its numbers, as read, without the line end: Quake 2's contents, flags
     // and value, say. Trailing white space (a CR of a CRLF line among it) is not kept, and a rest glued to the
     // last number gets one blank in front, so the text is empty or starts with white space and is written
     // back right after the numbers.
     CompactText tail;
+    TextureNumber xOffset;  // the offset along the u axis for a Valve face
+    TextureNumber yOffset;  // the offset along the v axis for a Valve face
+    TextureNumber rotation;
+    double xScale = 1.0;
+    double yScale = 1.0;
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;

@@ -24,7 +24,6 @@ std::size_t textBytes(const std::string& text) {
 std::size_t brushBytes(const Brush& brush) {
     std::size_t bytes = brush.planes.capacity() * sizeof(Plane) + brush.vertices.capacity() * sizeof(Vec3) +
                         brush.edges.capacity() * sizeof(BrushEdge) + brush.dragAnchors.capacity() * sizeof(Vec3);
-    for (const Plane& plane : brush.planes) bytes += plane.texture.heapBytes() + plane.tail.heapBytes();
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <mutex>
 #include <vector>
 
@@ -10,9 +11,23 @@ namespace zd {
 namespace {
 
 // The texts stand in chunks that never move once made, so a reader needs no lock while a writer adds more.
-constexpr int32_t kChunkBits = 10;
-constexpr int32_t kChunkSize = int32_t{1} << kChunkBits;
-constexpr int32_t kChunkCount = int32_t{1} << (31 - kChunkBits);
+// Chunk k holds 1024 << k entries, so 22 chunks hold every place an int32_t can name and the chunks made
+// are never more than twice what is used.
+constexpr int32_t kFirstChunkBits = 10;
+constexpr int32_t kChunkCount = 22;
+
+struct Spot {
+    int32_t chunk;
+    std::size_t offset;
+};
+
+Spot spotOf(int32_t place) {
+    const uint64_t shifted = static_cast<uint64_t>(place) + (uint64_t{1} << kFirstChunkBits);
+    const int32_t width = static_cast<int32_t>(std::bit_width(shifted)) - 1;
+    return Spot{width - kFirstChunkBits, static_cast<std::size_t>(shifted - (uint64_t{1} << width))};
+}
+
+std::size_t chunkSize(int32_t chunk) { return std::size_t{1} << (chunk + kFirstChunkBits); }
 
 constinit std::atomic<std::string*> chunks[kChunkCount]{};
 // Place 0, the empty text, needs no entry: it stands before the first text added.
@@ -25,7 +40,8 @@ uint64_t hashOf(std::string_view text) {
 }
 
 std::string_view entryAt(int32_t place) {
-    return chunks[place >> kChunkBits].load(std::memory_order_acquire)[place & (kChunkSize - 1)];
+    const Spot spot = spotOf(place);
+    return chunks[spot.chunk].load(std::memory_order_acquire)[spot.offset];
 }
 
 // The look-up from a text to its place, taken under the lock: an open-addressing table of places, each slot
@@ -58,12 +74,13 @@ struct Lookup {
         const std::size_t slot = slotOf(text, hash);
         if (slots[slot] != 0) return slots[slot];
         // Two thousand million distinct texts would take far more memory than a machine has first.
-        std::string* entries = chunks[count >> kChunkBits].load(std::memory_order_relaxed);
+        const Spot spot = spotOf(count);
+        std::string* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
         if (entries == nullptr) {
-            entries = new std::string[kChunkSize];
-            chunks[count >> kChunkBits].store(entries, std::memory_order_release);
+            entries = new std::string[chunkSize(spot.chunk)];
+            chunks[spot.chunk].store(entries, std::memory_order_release);
         }
-        entries[count & (kChunkSize - 1)].assign(text);
+        entries[spot.offset].assign(text);
         textCount.store(count + 1, std::memory_order_release);
         slots[slot] = count;
         return count;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -11,9 +12,23 @@ namespace zd {
 namespace {
 
 // The pairs stand in chunks that never move once made, so a reader needs no lock while a writer adds more.
-constexpr int32_t kChunkBits = 10;
-constexpr int32_t kChunkSize = int32_t{1} << kChunkBits;
-constexpr int32_t kChunkCount = int32_t{1} << (31 - kChunkBits);
+// Chunk k holds 1024 << k entries, so 22 chunks hold every place an int32_t can name and the chunks made
+// are never more than twice what is used.
+constexpr int32_t kFirstChunkBits = 10;
+constexpr int32_t kChunkCount = 22;
+
+struct Spot {
+    int32_t chunk;
+    std::size_t offset;
+};
+
+Spot spotOf(int32_t place) {
+    const uint64_t shifted = static_cast<uint64_t>(place) + (uint64_t{1} << kFirstChunkBits);
+    const int32_t width = static_cast<int32_t>(std::bit_width(shifted)) - 1;
+    return Spot{width - kFirstChunkBits, static_cast<std::size_t>(shifted - (uint64_t{1} << width))};
+}
+
+std::size_t chunkSize(int32_t chunk) { return std::size_t{1} << (chunk + kFirstChunkBits); }
 
 struct Key {
     std::array<uint64_t, 6> bits{};
@@ -36,14 +51,15 @@ uint64_t hashOf(const Key& key) {
     return hash ^ (hash >> 33);
 }
 
-// Where each chunk stands: zero until made, in memory that costs nothing until a chunk is made.
+// Where each chunk stands, null until it is made.
 constinit std::atomic<TextureAxes*> chunks[kChunkCount]{};
 constinit std::atomic<int32_t> pairCount{0};
 
 const TextureAxes kZeroAxes{};
 
 const TextureAxes& pairAt(int32_t place) {
-    return chunks[place >> kChunkBits].load(std::memory_order_acquire)[place & (kChunkSize - 1)];
+    const Spot spot = spotOf(place);
+    return chunks[spot.chunk].load(std::memory_order_acquire)[spot.offset];
 }
 
 // The look-up from a pair to its place, taken under the lock: an open-addressing table of places, each slot
@@ -79,12 +95,13 @@ struct Lookup {
         const std::size_t slot = slotOf(key);
         if (slots[slot] >= 0) return slots[slot];
         // Two thousand million distinct pairs would take a hundred gigabytes before the places ran out.
-        TextureAxes* entries = chunks[count >> kChunkBits].load(std::memory_order_relaxed);
+        const Spot spot = spotOf(count);
+        TextureAxes* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
         if (entries == nullptr) {
-            entries = new TextureAxes[kChunkSize];
-            chunks[count >> kChunkBits].store(entries, std::memory_order_release);
+            entries = new TextureAxes[chunkSize(spot.chunk)];
+            chunks[spot.chunk].store(entries, std::memory_order_release);
         }
-        entries[count & (kChunkSize - 1)] = TextureAxes{u, v};
+        entries[spot.offset] = TextureAxes{u, v};
         pairCount.store(count + 1, std::memory_order_release);
         slots[slot] = count;
         return count;

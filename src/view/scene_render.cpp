@@ -93,11 +93,24 @@ struct PointEdges {
     }
 };
 
-// The ends of edge i of a brush, read from its vertex table; an edge pointing outside it has none.
+// The ends of edge i of a brush, read from its vertex table; an edge pointing outside it has none. The tables
+// are taken once, since the drawing calls between edges could otherwise make the compiler read them again.
 struct BrushEdges {
-    const Brush& brush;
+    const BrushEdge* edges;
+    const Vec3* vertices;
+    size_t vertexCount;
+
+    explicit BrushEdges(const Brush& brush)
+        : edges(brush.edges.data()), vertices(brush.vertices.data()), vertexCount(brush.vertices.size()) {}
+
     bool operator()(int32_t i, Vec3& start, Vec3& end) const {
-        return edgePoints(brush, brush.edges[static_cast<size_t>(i)], start, end);
+        const BrushEdge edge = edges[i];
+        const auto a = static_cast<size_t>(static_cast<uint32_t>(edge.start));
+        const auto b = static_cast<size_t>(static_cast<uint32_t>(edge.end));
+        if (a >= vertexCount || b >= vertexCount) return false;
+        start = vertices[a];
+        end = vertices[b];
+        return true;
     }
 };
 

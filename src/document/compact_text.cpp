@@ -93,14 +93,14 @@ Lookup& lookup() {
 }
 
 // Each thread remembers the places it met last, so a read on many cores seldom takes the lock.
-thread_local std::array<int32_t, 256> recent{};
+thread_local std::array<int32_t, 4096> recent{};
 
 }  // namespace
 
 int32_t internText(std::string_view text) {
     if (text.empty()) return 0;
     const uint64_t hash = hashOf(text);
-    int32_t& remembered = recent[static_cast<std::size_t>(hash >> 56)];
+    int32_t& remembered = recent[static_cast<std::size_t>(hash >> 52)];
     if (remembered != 0 && entryAt(remembered) == text) return remembered;
     Lookup& shared = lookup();
     {

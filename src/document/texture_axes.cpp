@@ -117,31 +117,25 @@ Lookup& lookup() {
     return *instance;
 }
 
-// Each thread remembers the places it met last, so a read on many cores seldom takes the lock.
-struct RecentPlaces {
-    static constexpr std::size_t kSize = 256;
-    std::array<Key, kSize> keys{};
-    std::array<int32_t, kSize> places{};
-};
-
-thread_local RecentPlaces recent;
+// Each thread remembers the places it met last by the pair's hash, so a read on many cores seldom takes the
+// lock; a remembered place is checked against the pair it holds, which never changes. 0 remembers nothing.
+thread_local std::array<int32_t, 4096> recent{};
 
 }  // namespace
 
 int32_t internTextureAxes(const Vec3& u, const Vec3& v) {
     const Key key = Key::of(u, v);
-    // Slots start as the zero key at place 0, which is that key's place.
-    const std::size_t slot = static_cast<std::size_t>(hashOf(key)) % RecentPlaces::kSize;
-    if (recent.keys[slot] == key) return recent.places[slot];
-    Lookup& shared = lookup();
-    int32_t place = 0;
-    {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        place = shared.find(key, u, v);
+    // The zero pair is place 0 from the start.
+    if (key == Key{}) return 0;
+    int32_t& remembered = recent[static_cast<std::size_t>(hashOf(key) >> 52)];
+    if (remembered != 0) {
+        const TextureAxes& pair = pairAt(remembered);
+        if (Key::of(pair.u, pair.v) == key) return remembered;
     }
-    recent.keys[slot] = key;
-    recent.places[slot] = place;
-    return place;
+    Lookup& shared = lookup();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    remembered = shared.find(key, u, v);
+    return remembered;
 }
 
 const TextureAxes& textureAxesAt(int32_t place) {

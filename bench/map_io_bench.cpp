@@ -83,7 +83,7 @@ void BM_FormatLargeMap(benchmark::State& state) {
                         for (double value : {plane.xScale, plane.yScale}) sixDigits(value);
                         continue;
                     }
-                    for (const zd::Vec3& axis : {plane.uAxis, plane.vAxis})
+                    for (const zd::Vec3& axis : {zd::uAxisOf(plane), zd::vAxisOf(plane)})
                         for (double value : {axis.x, axis.y, axis.z}) exact(value);
                     for (double value : {plane.xOffset.real(), plane.yOffset.real(), plane.rotation.real(),
                                          plane.xScale, plane.yScale})

@@ -58,9 +58,12 @@ void BM_PaintLargeMap(benchmark::State& state) {
         zd::Vec3 a, b;
         for (const zd::Entity& entity : document.entities)
             for (const zd::Brush& brush : entity.brushes)
-                for (const zd::Edge& edge : brush.edges)
-                    visible += zd::projectPoint(zd::toView(edge.start, view), view, a) &&
-                               zd::projectPoint(zd::toView(edge.end, view), view, b);
+                for (const zd::BrushEdge& edge : brush.edges) {
+                    zd::Vec3 start, end;
+                    if (!zd::edgePoints(brush, edge, start, end)) continue;
+                    visible += zd::projectPoint(zd::toView(start, view), view, a) &&
+                               zd::projectPoint(zd::toView(end, view), view, b);
+                }
         benchmark::DoNotOptimize(visible);
     };
     zd::bench::PairedRounds rounds;

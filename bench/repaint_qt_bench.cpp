@@ -150,7 +150,10 @@ void readEveryEdge(const zd::MapDocument& document) {
     double sum = 0;
     for (const zd::Entity& entity : document.entities)
         for (const zd::Brush& brush : entity.brushes)
-            for (const zd::Edge& edge : brush.edges) sum += edge.start.x + edge.end.y;
+            for (const zd::BrushEdge& edge : brush.edges) {
+                zd::Vec3 start, end;
+                if (zd::edgePoints(brush, edge, start, end)) sum += start.x + end.y;
+            }
     benchmark::DoNotOptimize(sum);
 }
 
@@ -160,10 +163,12 @@ void projectEveryEdge(const zd::MapDocument& document, const zd::View& view) {
     double sum = 0;
     for (const zd::Entity& entity : document.entities)
         for (const zd::Brush& brush : entity.brushes)
-            for (const zd::Edge& edge : brush.edges) {
+            for (const zd::BrushEdge& edge : brush.edges) {
+                zd::Vec3 start, end;
+                if (!zd::edgePoints(brush, edge, start, end)) continue;
                 double ax = 0, ay = 0, bx = 0, by = 0;
-                projector.project(projector.toViewAxes(edge.start), ax, ay);
-                projector.project(projector.toViewAxes(edge.end), bx, by);
+                projector.project(projector.toViewAxes(start), ax, ay);
+                projector.project(projector.toViewAxes(end), bx, by);
                 sum += ax + ay + bx + by;
             }
     benchmark::DoNotOptimize(sum);

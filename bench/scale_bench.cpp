@@ -306,7 +306,7 @@ std::size_t toCharsOverEveryNumber(const zd::MapDocument& document) {
             for (const zd::Plane& plane : brush.planes) {
                 for (const zd::Vec3& point : plane.points)
                     for (double value : {point.x, point.y, point.z}) exact(value);
-                for (const zd::Vec3& axis : {plane.uAxis, plane.vAxis})
+                for (const zd::Vec3& axis : {zd::uAxisOf(plane), zd::vAxisOf(plane)})
                     for (double value : {axis.x, axis.y, axis.z}) exact(value);
                 for (double value :
                      {plane.xOffset.real(), plane.yOffset.real(), plane.rotation.real(), plane.xScale, plane.yScale})

@@ -31,7 +31,7 @@ inline bool keptExactly(const Plane& read, const Plane& back) {
                 sameNumber(read.rotation.real(), back.rotation.real()) && sameNumber(read.xScale, back.xScale) &&
                 sameNumber(read.yScale, back.yScale);
     if (read.form == FormValve)
-        kept = kept && sameNumbers(read.uAxis, back.uAxis) && sameNumbers(read.vAxis, back.vAxis);
+        kept = kept && sameNumbers(uAxisOf(read), uAxisOf(back)) && sameNumbers(vAxisOf(read), vAxisOf(back));
     for (int i = 0; i < 3; ++i) kept = kept && sameNumbers(read.points[i], back.points[i]);
     return kept;
 }

@@ -67,9 +67,18 @@ inline std::string derivedDump(const MapDocument& document) {
             dumpVec(out, brush.centerMins);
             dumpVec(out, brush.centerMaxs);
             for (const Vec3& vertex : brush.vertices) dumpVec(out, vertex);
-            for (const Edge& edge : brush.edges) {
-                dumpVec(out, edge.start);
-                dumpVec(out, edge.end);
+            // The points an edge stands for, which the paint draws; an edge pointing outside the vertex table
+            // by its places.
+            for (const BrushEdge& edge : brush.edges) {
+                Vec3 start, end;
+                if (edgePoints(brush, edge, start, end)) {
+                    dumpVec(out, start);
+                    dumpVec(out, end);
+                } else {
+                    out += " outside";
+                    dumpInt(out, edge.start);
+                    dumpInt(out, edge.end);
+                }
             }
             for (const Plane& plane : brush.planes) {
                 out += "\n  plane";
@@ -85,9 +94,8 @@ inline std::string derivedDump(const MapDocument& document) {
                 for (const Vec3& corner : polygon) dumpVec(out, corner);
                 dumpInt(out, plane.invalid);
                 dumpVec(out, plane.center);
-                dumpVec(out, plane.dragAnchor);
+                dumpVec(out, dragAnchorOf(brush, static_cast<int32_t>(&plane - brush.planes.data())));
                 dumpInt(out, plane.dominantAxis);
-                dumpVec(out, plane.axisNormal);
             }
         }
     }

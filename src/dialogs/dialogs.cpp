@@ -4,6 +4,7 @@
 #include "document/number_scan.h"
 #include "document/record_ops.h"
 #include "geometry/entity_refresh.h"
+#include "geometry/plane_equation.h"
 #include "geometry/plane_from_normal.h"
 #include "resources/dialog_resource.h"
 #include "selection/picking.h"
@@ -304,7 +305,7 @@ int32_t promptVector(const std::string& caption, Vec3& vector) {
 void promptSurfaceNormal(MapDocument& document) {
     if (selectionKind(document) != KindPlane) return;
     const SelectionItem item = document.selection[0];
-    Vec3 normal = document.entities[item.entityIndex].brushes[item.brushIndex].planes[item.planeIndex].axisNormal;
+    Vec3 normal = axisNormalOf(document.entities[item.entityIndex].brushes[item.brushIndex].planes[item.planeIndex]);
     std::string text = formatRealTriple(normal.x, normal.y, normal.z);
     if (promptText("Surface Normal", text) == 0) return;
     scanTriple(text, normal);

@@ -4,6 +4,7 @@
 // views and its selection list. Records are named by index paths, never by pointer, because every table may
 // move when it grows or shrinks. Texts are kept whole: nothing read from a file is ever cut.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "document/bounds_index.h"
+#include "document/compact_text.h"
 #include "document/numeric.h"
 #include "document/table.h"
+#include "document/texture_axes.h"
 #include "document/vec3.h"
 #include "document/view_record.h"
 
@@ -25,6 +28,13 @@ namespace zd {
 struct Edge {
     Vec3 start;
     Vec3 end;
+};
+
+// A side of a brush: its two ends as places in the brush's vertex table, which holds the points already, so an
+// edge costs two integers instead of six coordinates and a move translates the vertex table alone.
+struct BrushEdge {
+    int32_t start = 0;
+    int32_t end = 0;
 };
 
 struct KeyValue {
@@ -70,50 +80,73 @@ enum PlaneForm : int32_t {
 
 struct Plane {
     std::array<Vec3, 3> points{};
-    std::string texture;
-    TextureNumber xOffset;  // the offset along uAxis for a Valve face
-    TextureNumber yOffset;  // the offset along vAxis for a Valve face
-    TextureNumber rotation;
-    double xScale = 1.0;
-    double yScale = 1.0;
-    int32_t form = FormClassic;
-    // The texture's axes of a Valve face, as read; unused by a classic face.
-    Vec3 uAxis;
-    Vec3 vAxis;
+    // The two texts stand side by side, so that they fill 8 bytes between the 8-byte fields.
+    CompactText texture;
     // The rest of the face line after its numbers, as read, without the line end: Quake 2's contents, flags
     // and value, say. Trailing white space (a CR of a CRLF line among it) is not kept, and a rest glued to the
     // last number gets one blank in front, so the text is empty or starts with white space and is written
     // back right after the numbers.
-    std::string tail;
+    CompactText tail;
+    TextureNumber xOffset;  // the offset along the u axis for a Valve face
+    TextureNumber yOffset;  // the offset along the v axis for a Valve face
+    TextureNumber rotation;
+    double xScale = 1.0;
+    double yScale = 1.0;
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;
+    Vec3 center;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
     int32_t polygonCount = 0;
-    int32_t invalid = 0;
-    Vec3 center;
-    Vec3 dragAnchor;
-    int32_t dominantAxis = 0;
-    Vec3 axisNormal;
+    // The texture's axes of a Valve face, as read, by their place in the table of distinct pairs (see
+    // uAxisOf, setTextureAxes); unused by a classic face.
+    int32_t textureAxes = 0;
+    // The small integers stand together at the end, where they leave no gaps between the 8-byte fields.
+    int8_t invalid = 0;
+    int8_t dominantAxis = 0;  // 0, 1 or 2, or -1 for none
+    int8_t form = FormClassic;
 };
+
+inline const Vec3& uAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).u; }
+inline const Vec3& vAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).v; }
+inline void setTextureAxes(Plane& plane, const Vec3& u, const Vec3& v) {
+    plane.textureAxes = internTextureAxes(u, v);
+}
 
 struct Brush {
     std::vector<Plane> planes;
-    int32_t planeCount = 0;
     // Derived by rebuildBrush. The vertices are every face's polygon, plane by plane, corner by corner.
     std::vector<Vec3> vertices;
-    int32_t vertexCount = 0;
-    std::vector<Edge> edges;
-    int32_t edgeCount = 0;
+    std::vector<BrushEdge> edges;
     Vec3 mins;
-    int32_t broken = 0;
     // Derived by rebuildBrush and kept by a brush move: the box around every face's centre, so that a face
     // pick can pass by a brush whose faces are all too far off without reading them.
     Vec3 centerMins;
     Vec3 centerMaxs;
+    // Where an interactive move last put each face (see movePlaneTo), by plane index. Most faces are never
+    // dragged, so the table stays empty until one is; a face beyond its end has the anchor (0, 0, 0).
+    std::vector<Vec3> dragAnchors;
+    // The counts stand together, where they leave no gaps between the 8-byte fields.
+    int32_t planeCount = 0;
+    int32_t vertexCount = 0;
+    int32_t edgeCount = 0;
+    int32_t broken = 0;
 };
+
+inline Vec3 dragAnchorOf(const Brush& brush, int32_t planeIndex) {
+    if (planeIndex < 0 || static_cast<std::size_t>(planeIndex) >= brush.dragAnchors.size()) return Vec3{};
+    return brush.dragAnchors[static_cast<std::size_t>(planeIndex)];
+}
+
+// Callers write through brushForWrite, as for any other field of the brush.
+inline void setDragAnchor(Brush& brush, int32_t planeIndex, Vec3 anchor) {
+    if (planeIndex < 0) return;
+    const auto place = static_cast<std::size_t>(planeIndex);
+    if (place >= brush.dragAnchors.size()) brush.dragAnchors.resize(std::max(brush.planes.size(), place + 1));
+    brush.dragAnchors[place] = anchor;
+}
 
 // The corners of a face's polygon, read from its brush's vertex table; empty when the plane's corners do not
 // lie within that table (a plane copied from elsewhere before its brush is rebuilt).
@@ -124,6 +157,18 @@ inline std::span<const Vec3> polygonOf(const Brush& brush, const Plane& plane) {
     const auto count = static_cast<std::size_t>(plane.polygonCount);
     if (start > size || count > size - start) return {};
     return {brush.vertices.data() + start, count};
+}
+
+// The two ends of a brush edge, read from the vertex table; false when either place lies outside it (an edge
+// table that does not belong to the vertex table beside it), and such an edge is drawn nowhere.
+inline bool edgePoints(const Brush& brush, const BrushEdge& edge, Vec3& start, Vec3& end) {
+    const std::size_t size = brush.vertices.size();
+    if (static_cast<std::size_t>(static_cast<uint32_t>(edge.start)) >= size ||
+        static_cast<std::size_t>(static_cast<uint32_t>(edge.end)) >= size)
+        return false;
+    start = brush.vertices[static_cast<std::size_t>(edge.start)];
+    end = brush.vertices[static_cast<std::size_t>(edge.end)];
+    return true;
 }
 
 struct Entity {

@@ -51,6 +51,12 @@ struct LineCursor {
     }
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
+    bool word(CompactText& out) {
+        thread_local std::string scanned;
+        if (!scanWord(text, pos, scanned)) return false;
+        out = scanned;
+        return true;
+    }
 
     // What is left of the line, up to its end, without trailing white space; a rest glued to the last item
     // gets one blank in front, so that it cannot run into that item's text when the face is written again.
@@ -470,10 +476,16 @@ bool readPlaneLine(const char* text, int32_t length, Plane& plane) {
     if (line.nextIs('[')) {
         // "[ ux uy uz uoffset ] [ vx vy vz voffset ] rotation xscale yscale": the axes start at (0, 0, 0).
         plane.form = FormValve;
-        if (!line.literal('[') || !line.vector(plane.uAxis) || !line.realTextureNumber(plane.xOffset)) return false;
-        if (!line.literal(']') || !line.literal('[')) return false;
-        if (!line.vector(plane.vAxis) || !line.realTextureNumber(plane.yOffset) || !line.literal(']')) return false;
-        if (!line.realTextureNumber(plane.rotation)) return false;
+        // A line cut among the axes keeps what it read of them, the rest at their defaults.
+        Vec3 u = uAxisOf(plane);
+        Vec3 v = vAxisOf(plane);
+        const bool read = [&] {
+            if (!line.literal('[') || !line.vector(u) || !line.realTextureNumber(plane.xOffset)) return false;
+            if (!line.literal(']') || !line.literal('[')) return false;
+            return line.vector(v) && line.realTextureNumber(plane.yOffset) && line.literal(']');
+        }();
+        setTextureAxes(plane, u, v);
+        if (!read || !line.realTextureNumber(plane.rotation)) return false;
     } else {
         if (!line.textureNumber(plane.xOffset) || !line.textureNumber(plane.yOffset) ||
             !line.textureNumber(plane.rotation))

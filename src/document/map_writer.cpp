@@ -185,13 +185,13 @@ void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts
     p = putExactTriple(p, plane.points[2], texts);
     p = putText(p, " ) ");
     out.append(line, p);
-    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    out += plane.texture.empty() ? std::string_view(kMissingTexture) : plane.texture.view();
     p = putText(line, " [ ");
-    p = putExactTriple(p, plane.uAxis, texts);
+    p = putExactTriple(p, uAxisOf(plane), texts);
     *p++ = ' ';
     p = putExact(p, plane.xOffset.real(), texts);
     p = putText(p, " ] [ ");
-    p = putExactTriple(p, plane.vAxis, texts);
+    p = putExactTriple(p, vAxisOf(plane), texts);
     *p++ = ' ';
     p = putExact(p, plane.yOffset.real(), texts);
     p = putText(p, " ] ");
@@ -201,7 +201,7 @@ void appendValvePlane(std::string& out, const Plane& plane, ShortestTexts& texts
     *p++ = ' ';
     p = putExact(p, plane.yScale, texts);
     out.append(line, p);
-    out += plane.tail;
+    out += plane.tail.view();
     out += '\n';
 }
 
@@ -220,7 +220,7 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap, ShortestTe
     out += ' ';
     appendPoint(out, plane.points[2], valveMap);
     out += ' ';
-    out += plane.texture.empty() ? kMissingTexture : plane.texture;
+    out += plane.texture.empty() ? std::string_view(kMissingTexture) : plane.texture.view();
     out += ' ';
     appendClassicNumber(out, plane.xOffset);
     out += ' ';
@@ -232,7 +232,7 @@ void appendPlane(std::string& out, const Plane& plane, bool valveMap, ShortestTe
     out += ' ';
     appendClassicReal(out, plane.yScale);
     // The rest of the line as read (Quake 2's contents, flags and value), with its own leading blanks.
-    out += plane.tail;
+    out += plane.tail.view();
     out += '\n';
 }
 

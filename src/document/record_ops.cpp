@@ -168,6 +168,7 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
     releaseTable(brush.planes, brush.planeCount);
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
+    std::vector<Vec3>().swap(brush.dragAnchors);
     removeElement(entity.brushes, entity.brushCount, brushIndex);
     // The last brush moved into the freed slot, so that slot changed and the table lost its end.
     noteBrushCountChanged(document, entityIndex);
@@ -177,6 +178,12 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
 void removePlane(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
     if (planeIndex < 0 || planeIndex > document.entities[entityIndex].brushes[brushIndex].planeCount - 1) return;
     Brush& brush = brushForWrite(document, entityIndex, brushIndex);
+    // The drag anchors follow their faces: the last face's anchor moves into the freed slot as the face does.
+    const int32_t last = brush.planeCount - 1;
+    if (static_cast<std::size_t>(planeIndex) < brush.dragAnchors.size())
+        brush.dragAnchors[static_cast<std::size_t>(planeIndex)] = dragAnchorOf(brush, last);
+    if (brush.dragAnchors.size() > static_cast<std::size_t>(last))
+        brush.dragAnchors.resize(static_cast<std::size_t>(last));
     removeElement(brush.planes, brush.planeCount, planeIndex);
     noteBrushChanged(document, entityIndex, brushIndex);
 }

@@ -7,7 +7,7 @@ namespace zd {
 namespace {
 
 static_assert(sizeof(Vec3) == 3 * sizeof(double), "Vec3 must have no padding for a bitwise compare");
-static_assert(sizeof(Edge) == 2 * sizeof(Vec3), "Edge must have no padding for a bitwise compare");
+static_assert(sizeof(BrushEdge) == 2 * sizeof(int32_t), "BrushEdge must have no padding for a bitwise compare");
 
 // Word by word rather than through memcmp: most tables here are a few dozen bytes, where a library call per
 // table costs more than the compare.
@@ -34,18 +34,17 @@ bool sameTable(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() && sameWords(a.data(), b.data(), a.size() * sizeof(Record));
 }
 
-// Everything of a plane but its dragAnchor; the tail of its line too, which a save writes. Offsets and rotation
-// are compared as the exact values a save writes, not as their whole numbers: clearing an offset of 0.25
-// changes the file.
+// Everything of a plane (its drag anchor is kept by its brush); the tail of its line too, which a save writes.
+// Offsets and rotation are compared as the exact values a save writes, not as their whole numbers: clearing an
+// offset of 0.25 changes the file.
 bool samePlane(const Plane& a, const Plane& b) {
     return sameWords(a.points.data(), b.points.data(), sizeof a.points) && a.texture == b.texture &&
            sameBits(a.xOffset.real(), b.xOffset.real()) && sameBits(a.yOffset.real(), b.yOffset.real()) &&
-           sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form && sameBits(a.uAxis, b.uAxis) &&
-           sameBits(a.vAxis, b.vAxis) && a.tail == b.tail &&
+           sameBits(a.rotation.real(), b.rotation.real()) && a.form == b.form &&
+           a.textureAxes == b.textureAxes && a.tail == b.tail &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
            sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
-           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis &&
-           sameBits(a.axisNormal, b.axisNormal);
+           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis;
 }
 
 }  // namespace
@@ -58,7 +57,9 @@ BrushDifference compareBrushes(const Brush& a, const Brush& b) {
     bool anchors = false;
     for (std::size_t p = 0; p < a.planes.size(); ++p) {
         if (!samePlane(a.planes[p], b.planes[p])) return BrushDifference::Contents;
-        if (!sameBits(a.planes[p].dragAnchor, b.planes[p].dragAnchor)) anchors = true;
+        // An anchor table that ends early stands for anchors of (0, 0, 0), as one that was never begun.
+        const auto at = static_cast<int32_t>(p);
+        if (!sameBits(dragAnchorOf(a, at), dragAnchorOf(b, at))) anchors = true;
     }
     if (!sameTable(a.vertices, b.vertices) || !sameTable(a.edges, b.edges)) return BrushDifference::Contents;
     return anchors ? BrushDifference::AnchorsOnly : BrushDifference::None;

@@ -181,22 +181,28 @@ public:
 
     // What addSide needs of a corner; a polygon's corners are keyed once each, though each starts one side
     // and ends another.
+    // place is where the point stands in the vertex table, which an edge keeps instead of the point.
     struct Corner {
         Vec3 point;
         std::uint64_t hash;
         bool hasNaN;
+        int32_t place;
     };
 
-    static Corner corner(Vec3 point) { return Corner{point, pointHash(point), zd::hasNaN(point)}; }
+    static Corner corner(const Vec3* points, std::size_t place) {
+        const Vec3 point = points[place];
+        return Corner{point, pointHash(point), zd::hasNaN(point), static_cast<int32_t>(place)};
+    }
 
     // Appends the side to `edges` unless a stored edge equals it in either direction, comparing all six
-    // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing).
-    void addSide(std::vector<Edge>& edges, const Corner& from, const Corner& to) {
+    // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing); `points` is the vertex table the
+    // edges' places point into.
+    void addSide(std::vector<BrushEdge>& edges, const Vec3* points, const Corner& from, const Corner& to) {
         const Vec3 start = from.point;
         const Vec3 end = to.point;
         // A NaN never equals anything, so such a side is always new and no later side can match it.
         if (from.hasNaN || to.hasNaN) {
-            edges.push_back(Edge{start, end});
+            edges.push_back(BrushEdge{from.place, to.place});
             return;
         }
         const std::uint64_t hash = from.hash + to.hash;
@@ -206,10 +212,11 @@ public:
             Slot& entry = slots_[slot];
             if (entry.stamp != stamp_) {
                 entry = Slot{stamp_, check, static_cast<int32_t>(edges.size())};
-                edges.push_back(Edge{start, end});
+                edges.push_back(BrushEdge{from.place, to.place});
                 return;
             }
-            if (entry.check == check && sameEdge(edges[static_cast<std::size_t>(entry.index)], start, end)) return;
+            if (entry.check == check && sameEdge(edges[static_cast<std::size_t>(entry.index)], points, start, end))
+                return;
         }
     }
 
@@ -220,8 +227,10 @@ private:
         int32_t index = 0;
     };
 
-    static bool sameEdge(const Edge& edge, Vec3 start, Vec3 end) {
-        return (edge.start == start && edge.end == end) || (edge.start == end && edge.end == start);
+    static bool sameEdge(const BrushEdge& edge, const Vec3* points, Vec3 start, Vec3 end) {
+        const Vec3 a = points[static_cast<std::size_t>(edge.start)];
+        const Vec3 b = points[static_cast<std::size_t>(edge.end)];
+        return (a == start && b == end) || (a == end && b == start);
     }
 
     // A hash that agrees with ==: 0 and -0 hash alike.
@@ -243,7 +252,7 @@ private:
 };
 
 thread_local EdgeIndex edgeScratch;
-thread_local std::vector<Edge> edgeList;
+thread_local std::vector<BrushEdge> edgeList;
 
 enum class Clip { Unchanged, Cut, Emptied };
 
@@ -345,7 +354,6 @@ FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& cli
     if (count < clippers.first.size()) brush.broken = 1;
     corners.insert(corners.end(), polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(polygon->size);
-    computeAxisNormal(face);
     computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
     return FaceBuild::Built;
 }
@@ -359,6 +367,30 @@ FaceBuild buildFaceWithinBudget(Brush& brush, int32_t planeIndex, const Clippers
     count = std::min(count, kBrokenBrushClippers);
     work = 0;
     return buildFacePolygon(brush, planeIndex, clippers, corners, count, work);
+}
+
+// Every side of every face's polygon, plane by plane, once: a side equal to one gathered already in either
+// direction is left out. The edges point into the brush's vertex table as it stands.
+void gatherEdges(Brush& brush) {
+    std::vector<BrushEdge>& edges = edgeList;
+    edges.clear();
+    EdgeIndex& edgeIndex = edgeScratch;
+    const Vec3* const points = brush.vertices.data();
+    edgeIndex.begin(brush.vertices.size());
+    for (const Plane& plane : brush.planes) {
+        const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
+        if (n == 0 || polygonOf(brush, plane).size() != n) continue;
+        const auto start = static_cast<std::size_t>(plane.polygonStart);
+        const EdgeIndex::Corner first = EdgeIndex::corner(points, start);
+        EdgeIndex::Corner from = first;
+        for (std::size_t j = 0; j < n; ++j) {
+            const EdgeIndex::Corner to = j + 1 == n ? first : EdgeIndex::corner(points, start + j + 1);
+            edgeIndex.addSide(edges, points, from, to);
+            from = to;
+        }
+    }
+    brush.edges.assign(edges.begin(), edges.end());
+    brush.edgeCount = static_cast<int32_t>(brush.edges.size());
 }
 
 // The corners of every face of the brush being rebuilt, plane by plane, before they become its vertex table:
@@ -394,6 +426,8 @@ void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brus
                 brush.planes[p].polygonStart += shift;
     }
     brush.vertexCount = static_cast<int32_t>(vertices.size());
+    // The edges point into the vertex table, whose places have just moved.
+    gatherEdges(brush);
 }
 
 void computeCenterBounds(Brush& brush) {
@@ -440,27 +474,10 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
         }
         face.polygonStart = static_cast<int32_t>(start);
     }
-    std::vector<Edge>& edges = edgeList;
-    edges.clear();
-    EdgeIndex& edgeIndex = edgeScratch;
-    edgeIndex.begin(corners.size());
-    for (const Plane& plane : brush.planes) {
-        const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
-        if (n == 0) continue;
-        const Vec3* const polygon = corners.data() + plane.polygonStart;
-        const EdgeIndex::Corner first = EdgeIndex::corner(polygon[0]);
-        EdgeIndex::Corner from = first;
-        for (std::size_t j = 0; j < n; ++j) {
-            const EdgeIndex::Corner to = j + 1 == n ? first : EdgeIndex::corner(polygon[j + 1]);
-            edgeIndex.addSide(edges, from, to);
-            from = to;
-        }
-    }
     // assign keeps the capacity a drag's earlier rebuilds left, and otherwise takes exactly what is needed.
     brush.vertices.assign(corners.begin(), corners.end());
     brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
-    brush.edges.assign(edges.begin(), edges.end());
-    brush.edgeCount = static_cast<int32_t>(brush.edges.size());
+    gatherEdges(brush);
     if (!brush.vertices.empty()) {
         brush.mins = Vec3{kMinsStart, kMinsStart, kMinsStart};
         for (const Vec3& vertex : brush.vertices) {

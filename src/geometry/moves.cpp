@@ -51,11 +51,13 @@ bool brushMoveFits(const MapDocument& document, int32_t entityIndex, int32_t bru
 bool planeMoveFits(const MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex,
                    double x, double y, double z) {
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex)) return true;
-    const Plane& plane = document.entities[entityIndex].brushes[brushIndex].planes[planeIndex];
+    const Brush& brush = document.entities[entityIndex].brushes[brushIndex];
+    const Plane& plane = brush.planes[planeIndex];
+    const Vec3 anchor = dragAnchorOf(brush, planeIndex);
     const Vec3 to{x, y, z};
     if (!isStorable(to)) return false;
     for (const Vec3& point : plane.points)
-        if (!isStorable(translated(point, plane.dragAnchor, to))) return false;
+        if (!isStorable(translated(point, anchor, to))) return false;
     return true;
 }
 
@@ -85,12 +87,8 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
         for (Vec3& point : plane.points) point = translated(point, from, to);
         plane.center = translated(plane.center, from, to);
     }
-    // The vertex table holds every face's polygon too.
+    // The vertex table holds every face's polygon too, and the edges point into it.
     for (Vec3& vertex : brush.vertices) vertex = translated(vertex, from, to);
-    for (Edge& edge : brush.edges) {
-        edge.start = translated(edge.start, from, to);
-        edge.end = translated(edge.end, from, to);
-    }
     brush.mins = to;
     computeCenterBounds(brush);
     noteBrushChanged(document, entityIndex, brushIndex);
@@ -102,10 +100,12 @@ void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     if (!hasPlane(document, entityIndex, brushIndex, planeIndex) ||
         !planeMoveFits(document, entityIndex, brushIndex, planeIndex, x, y, z))
         return;
-    Plane& plane = planeForWrite(document, entityIndex, brushIndex, planeIndex);
+    Brush& brush = brushForWrite(document, entityIndex, brushIndex);
+    Plane& plane = brush.planes[static_cast<std::size_t>(planeIndex)];
     const Vec3 to{x, y, z};
-    for (Vec3& point : plane.points) point = translated(point, plane.dragAnchor, to);
-    plane.dragAnchor = to;
+    const Vec3 anchor = dragAnchorOf(brush, planeIndex);
+    for (Vec3& point : plane.points) point = translated(point, anchor, to);
+    setDragAnchor(brush, planeIndex, to);
     rebuildBrush(document, entityIndex, brushIndex);
     refreshEntity(document, entityIndex);
 }

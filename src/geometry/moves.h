@@ -18,7 +18,7 @@ void setEntityOrigin(MapDocument& document, int32_t entityIndex, double x, doubl
 // entity.
 void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, double x, double y, double z);
 
-// Translates the plane's three points by (x, y, z) - dragAnchor, sets dragAnchor to (x, y, z) and rebuilds
+// Translates the plane's three points by (x, y, z) - its drag anchor, sets the anchor to (x, y, z) and rebuilds
 // the brush and refreshes the entity.
 void movePlaneTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex, double x,
                  double y, double z);

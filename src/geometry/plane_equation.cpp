@@ -39,7 +39,7 @@ int32_t dominantAxisOf(Vec3 v) {
     return axis;
 }
 
-void computeAxisNormal(Plane& plane) {
+Vec3 axisNormalOf(const Plane& plane) {
     const double components[3] = {plane.normal.x, plane.normal.y, plane.normal.z};
     // Larger than any component of a unit normal, so the first non-zero component always replaces it.
     double smallest = 2.0;
@@ -51,8 +51,8 @@ void computeAxisNormal(Plane& plane) {
             axis = i;
         }
     }
-    if (axis < 0) return;
-    plane.axisNormal = Vec3{plane.normal.x / smallest, plane.normal.y / smallest, plane.normal.z / smallest};
+    if (axis < 0) return plane.normal;
+    return Vec3{plane.normal.x / smallest, plane.normal.y / smallest, plane.normal.z / smallest};
 }
 
 void computeCenter(Plane& plane, std::span<const Vec3> polygon) {

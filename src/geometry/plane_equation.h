@@ -14,8 +14,10 @@ void computePlaneEquation(Plane& plane);
 // component is greater than 0 in magnitude.
 int32_t dominantAxisOf(Vec3 v);
 
-// The normal rescaled so that its smallest non-zero component becomes +1 or -1.
-void computeAxisNormal(Plane& plane);
+// The plane's normal rescaled so that its smallest non-zero component becomes +1 or -1 (the form the info bar
+// and the Surface Normal prompt show); a normal without a non-zero component is given back as it is. Computed
+// where it is read rather than kept in every face record.
+Vec3 axisNormalOf(const Plane& plane);
 
 // Mean of the polygon's corners, or points[0] when the plane has no usable polygon.
 void computeCenter(Plane& plane, std::span<const Vec3> polygon);

@@ -86,8 +86,8 @@ void alignPlaneTexture(MapDocument& document, int32_t entityIndex, int32_t brush
     Plane& plane = planeForWrite(document, entityIndex, brushIndex, planeIndex);
     if (plane.form == FormValve) {
         // The face's own axes; with the classic base axes this is the rule below.
-        plane.xOffset = truncToInt32(-dot(p, plane.uAxis));
-        plane.yOffset = truncToInt32(-dot(p, plane.vAxis));
+        plane.xOffset = truncToInt32(-dot(p, uAxisOf(plane)));
+        plane.yOffset = truncToInt32(-dot(p, vAxisOf(plane)));
         return;
     }
     switch (plane.dominantAxis) {

@@ -77,7 +77,9 @@ void classicTextureAxes(const Plane& plane, Vec3& uAxis, Vec3& vAxis) {
 
 void convertToValveForm(Plane& plane) {
     if (plane.form == FormValve) return;
-    classicTextureAxes(plane, plane.uAxis, plane.vAxis);
+    Vec3 u, v;
+    classicTextureAxes(plane, u, v);
+    setTextureAxes(plane, u, v);
     plane.form = FormValve;
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/dialogs.h"
 #include "document/number_format.h"
 #include "document/record_ops.h"
+#include "geometry/plane_equation.h"
 #include "selection/picking.h"
 #include "state/editor_state.h"
 #include "state/editor_windows.h"
@@ -67,8 +68,9 @@ std::string textureSizeNote(const MapDocument& document, const std::string& name
 // The rest of a face line as read (Quake 2's contents, flags and value), from its first item on; empty when
 // there is none.
 std::string flagsLine(const Plane& plane) {
-    const std::size_t first = plane.tail.find_first_not_of(" \t\n\v\f\r");
-    return first == std::string::npos ? std::string() : "Flags: " + plane.tail.substr(first);
+    const std::string_view tail = plane.tail;
+    const std::size_t first = tail.find_first_not_of(" \t\n\v\f\r");
+    return first == std::string_view::npos ? std::string() : "Flags: " + std::string(tail.substr(first));
 }
 
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
@@ -78,7 +80,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     text(context, 0, 1, classnameLine(document, e));
     text(context, 0, 2, numbered("Brush #", b));
     text(context, 0, 3, numbered("Plane #", p));
-    text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture));
+    text(context, 1, 1, "Texture: " + plane.texture + textureSizeNote(document, plane.texture.str()));
     const std::string flags = flagsLine(plane);
     if (plane.form == FormValve) {
         // A Valve face's offsets and rotation need not be whole, and fractional offsets run past the next
@@ -90,8 +92,8 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         text(context, 3, 2, "Rotation: " + formatReal(plane.rotation.real()));
         // The bottom cell of the last column holds the scales, so a Quake 2 face's flags follow them there.
         text(context, 3, 4, flags.empty() ? scalesLine(plane) : scalesLine(plane) + "   " + flags);
-        const Vec3& u = plane.uAxis;
-        const Vec3& v = plane.vAxis;
+        const Vec3& u = uAxisOf(plane);
+        const Vec3& v = vAxisOf(plane);
         text(context, 3, 1,
              "Axes: < " + formatRealTriple(u.x, u.y, u.z) + " >, < " + formatRealTriple(v.x, v.y, v.z) + " >");
     } else {
@@ -103,7 +105,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
         text(context, 3, 2, numbered("Rotation: ", plane.rotation));
         if (!flags.empty()) text(context, 3, 4, flags);
     }
-    const Vec3& n = plane.axisNormal;
+    const Vec3 n = axisNormalOf(plane);
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");
     text(context, 1, 4, "Center: " + point(plane.center, 6));
 }

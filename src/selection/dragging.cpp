@@ -54,8 +54,8 @@ void beginMove(MapDocument& document) {
             reference = document.entities[item.entityIndex].brushes[item.brushIndex].mins;
         } else if (item.kind == KindPlane && hasPlane(document, item.entityIndex, item.brushIndex, item.planeIndex)) {
             Brush& brush = brushForWrite(document, item.entityIndex, item.brushIndex);
-            brush.planes[item.planeIndex].dragAnchor = brush.mins;
-            reference = brush.planes[item.planeIndex].dragAnchor;
+            setDragAnchor(brush, item.planeIndex, brush.mins);
+            reference = dragAnchorOf(brush, item.planeIndex);
         } else if (item.kind == KindPoint && namesPoint(document, item)) {
             const Plane& plane = document.entities[item.entityIndex].brushes[item.brushIndex].planes[item.planeIndex];
             reference = plane.points[item.pointIndex];

@@ -10,7 +10,7 @@
 namespace zd {
 
 // Records each item's dragReference: an entity's origin, a brush's mins, a plane's brush mins (also stored as
-// the plane's dragAnchor), a defining point itself.
+// the plane's drag anchor), a defining point itself.
 void beginMove(MapDocument& document);
 
 // Moves the selection by the mouse offset (dx, dy) in pixels from the drag's start (y upward), measured at

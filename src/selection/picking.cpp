@@ -9,6 +9,7 @@
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "geometry/index_checks.h"
+#include "geometry/plane_equation.h"
 #include "geometry/plane_from_normal.h"
 #include "view/projection.h"
 #include "view/scene_index.h"
@@ -430,7 +431,7 @@ bool snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int3
     for (std::size_t i = 0; i < polygon.size(); ++i)
         if (search.offer(polygon[i], plane.center, false)) corner = static_cast<int32_t>(i);
     if (corner < 0) return true;
-    const Vec3 normal = plane.axisNormal;
+    const Vec3 normal = axisNormalOf(plane);
     return setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,
                        normal.z, corner);
 }

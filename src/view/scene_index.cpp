@@ -183,8 +183,10 @@ bool measureItemBox(const MapDocument& document, int32_t entity, int32_t brush, 
         gather.addReach(record.mins, kMarkerReach);
         const int32_t edges = usableCount(record.edgeCount, record.edges);
         for (int32_t i = 0; i < edges; ++i) {
-            gather.add(record.edges[static_cast<std::size_t>(i)].start);
-            gather.add(record.edges[static_cast<std::size_t>(i)].end);
+            Vec3 start, end;
+            if (!edgePoints(record, record.edges[static_cast<std::size_t>(i)], start, end)) continue;
+            gather.add(start);
+            gather.add(end);
         }
         // The face centres a pick offers; the box around them holds every plane's, counted or not.
         if (record.planeCount > 0 && !record.planes.empty()) {

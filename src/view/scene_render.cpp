@@ -89,15 +89,48 @@ void drawViewLine(Scene& scene, Vec3 a, Vec3 b) {
     drawLine(scene.dc, xA, yA, xB, yB);
 }
 
+// The ends of edge i of a table of point pairs (an entity box's, a caller's list).
+struct PointEdges {
+    const Edge* edges;
+    bool operator()(int32_t i, Vec3& start, Vec3& end) const {
+        start = edges[i].start;
+        end = edges[i].end;
+        return true;
+    }
+};
+
+// The ends of edge i of a brush, read from its vertex table; an edge pointing outside it has none. The tables
+// are taken once, since the drawing calls between edges could otherwise make the compiler read them again.
+struct BrushEdges {
+    const BrushEdge* edges;
+    const Vec3* vertices;
+    size_t vertexCount;
+
+    explicit BrushEdges(const Brush& brush)
+        : edges(brush.edges.data()), vertices(brush.vertices.data()), vertexCount(brush.vertices.size()) {}
+
+    bool operator()(int32_t i, Vec3& start, Vec3& end) const {
+        const BrushEdge edge = edges[i];
+        const auto a = static_cast<size_t>(static_cast<uint32_t>(edge.start));
+        const auto b = static_cast<size_t>(static_cast<uint32_t>(edge.end));
+        if (a >= vertexCount || b >= vertexCount) return false;
+        start = vertices[a];
+        end = vertices[b];
+        return true;
+    }
+};
+
 // Edges in one colour, or depth-cued for colour 0; with an offset every end is moved by it first, so an
 // entity box is translated edge by edge without a copy.
-void drawEdges(Scene& scene, const Edge* edges, int32_t count, int32_t colour, const Vec3* offset) {
-    if (edges == nullptr || count <= 0) return;
+template <typename Ends>
+void drawEdges(Scene& scene, const Ends& ends, int32_t count, int32_t colour, const Vec3* offset) {
+    if (count <= 0) return;
     const double eyeDepth = scene.projector.eye().z;
     for (int32_t i = 0; i < count; ++i) {
-        const Edge& edge = edges[i];
-        const Vec3 a = scene.projector.toViewAxes(offset != nullptr ? edge.start + *offset : edge.start);
-        const Vec3 b = scene.projector.toViewAxes(offset != nullptr ? edge.end + *offset : edge.end);
+        Vec3 start, end;
+        if (!ends(i, start, end)) continue;
+        const Vec3 a = scene.projector.toViewAxes(offset != nullptr ? start + *offset : start);
+        const Vec3 b = scene.projector.toViewAxes(offset != nullptr ? end + *offset : end);
         int32_t xA = 0, yA = 0, xB = 0, yB = 0;
         if (!projectToPixels(scene, a, xA, yA)) continue;
         if (!projectToPixels(scene, b, xB, yB)) continue;
@@ -125,14 +158,17 @@ struct Box {
 
 // The ends of the edges, each moved by the offset first as drawEdges does. Kept to plain minimum and maximum
 // steps, since a paint of a large map runs it over every edge that is not drawn.
-void addEdges(Box& box, const Edge* edges, int32_t count, const Vec3* offset) {
+template <typename Ends>
+void addEdges(Box& box, const Ends& ends, int32_t count, const Vec3* offset) {
     const Vec3 shift = offset != nullptr ? *offset : Vec3{0.0, 0.0, 0.0};
     double lowX = box.low.x, lowY = box.low.y, lowZ = box.low.z;
     double highX = box.high.x, highY = box.high.y, highZ = box.high.z;
     // x - x is 0 for a finite x and NaN otherwise, and a NaN stays in the sum.
     double check = 0.0;
     for (int32_t i = 0; i < count; ++i) {
-        for (const Vec3& end : {edges[i].start, edges[i].end}) {
+        Vec3 start, finish;
+        if (!ends(i, start, finish)) continue;
+        for (const Vec3& end : {start, finish}) {
             // Without an offset the points are taken as they are, as drawEdges takes them.
             const double x = offset != nullptr ? end.x + shift.x : end.x;
             const double y = offset != nullptr ? end.y + shift.y : end.y;
@@ -338,10 +374,16 @@ const Plane* planeOf(const MapDocument& document, int32_t entity, int32_t brush,
 
 // Asks for the first kilobyte of an edge table that is about to be read, all of it at once: each brush's
 // edges are a block of their own, and read in order they would wait on memory one cache line after another.
-void prefetchEdges(const Edge* edges, int32_t count) {
-    const char* const start = reinterpret_cast<const char*>(edges);
-    const size_t bytes = std::min<size_t>(static_cast<size_t>(count) * sizeof(Edge), 1024);
+void prefetchTable(const void* table, size_t bytes) {
+    const char* const start = static_cast<const char*>(table);
+    bytes = std::min<size_t>(bytes, 1024);
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(start + offset);
+}
+
+// A brush's edges point into its vertex table, which is read with them.
+void prefetchEdges(const Brush& brush, int32_t count) {
+    prefetchTable(brush.edges.data(), static_cast<size_t>(count) * sizeof(BrushEdge));
+    prefetchTable(brush.vertices.data(), brush.vertices.size() * sizeof(Vec3));
 }
 
 // Whether the frame between two screen-plane corners lies wholly beyond a side of a device with bounds: its
@@ -376,10 +418,12 @@ void entityIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t
         const int32_t edges = usableCount(box.edgeCount, box.edges);
         const bool outside =
             !onSurface(scene, scene.projector.toViewAxes(target.origin)) &&
-            whollyOutsideDevice(scene, [&](Box& bounds) { addEdges(bounds, box.edges.data(), edges, &target.origin); });
+            whollyOutsideDevice(scene, [&](Box& bounds) {
+                addEdges(bounds, PointEdges{box.edges.data()}, edges, &target.origin);
+            });
         if (!outside) {
             const int32_t boxColour = highlightOr(mode, configuration.colorEntityModels == 0 ? 0 : colourOfClass());
-            drawEdges(scene, box.edges.data(), edges, boxColour, &target.origin);
+            drawEdges(scene, PointEdges{box.edges.data()}, edges, boxColour, &target.origin);
         }
     }
 
@@ -407,10 +451,10 @@ void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     // whose corner shows on the surface is drawn without asking.
     const bool cornerShows = onSurface(scene, m);
     if (!cornerShows && beyondByMins(scene, target.mins)) return;
-    prefetchEdges(target.edges.data(), edges);
+    prefetchEdges(target, edges);
     if (!cornerShows) {
         const bool outside = whollyOutsideDevice(scene, [&](Box& bounds) {
-            addEdges(bounds, target.edges.data(), edges, nullptr);
+            addEdges(bounds, BrushEdges{target}, edges, nullptr);
             bounds.add(toMap(Vec3{m.x - h, m.y - h, m.z}, scene.view));
             bounds.add(toMap(Vec3{m.x + h, m.y + h, m.z}, scene.view));
         });
@@ -418,7 +462,7 @@ void brushIn(Scene& scene, const MapDocument& document, int32_t entity, int32_t 
     }
 
     const int32_t edgeColour = highlightOr(mode, target.broken != 0 ? PenDarkGreen : 0);
-    drawEdges(scene, target.edges.data(), edges, edgeColour, nullptr);
+    drawEdges(scene, BrushEdges{target}, edges, edgeColour, nullptr);
 
     selectPen(scene.dc, highlightOr(mode, PenBlue), 0, 0);
     drawViewLine(scene, Vec3{m.x - h, m.y - h, m.z}, Vec3{m.x + h, m.y + h, m.z});
@@ -763,7 +807,8 @@ void drawEdgeList(const MapDocument& document, const Edge* edges, int32_t count,
     const View* record = drawableView(document, view);
     if (record == nullptr) return;
     Scene scene(*record);
-    drawEdges(scene, edges, count, colour, nullptr);
+    if (edges == nullptr) return;
+    drawEdges(scene, PointEdges{edges}, count, colour, nullptr);
 }
 
 void drawPlane(const MapDocument& document, int32_t entity, int32_t brush, int32_t plane, int32_t mode,

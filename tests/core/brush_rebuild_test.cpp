@@ -114,9 +114,11 @@ std::vector<Edge> plainEdges(const Brush& brush) {
 void expectEdgesAreTheSidesOnce(const Brush& brush, const char* what) {
     const std::vector<Edge> expected = plainEdges(brush);
     ASSERT_EQ(brush.edges.size(), expected.size()) << what;
-    for (std::size_t k = 0; k < expected.size(); ++k)
-        EXPECT_TRUE(sameBits(brush.edges[k].start, expected[k].start) && sameBits(brush.edges[k].end, expected[k].end))
-            << what << ": edge " << k;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        Vec3 start, end;
+        ASSERT_TRUE(edgePoints(brush, brush.edges[k], start, end)) << what << ": edge " << k;
+        EXPECT_TRUE(sameBits(start, expected[k].start) && sameBits(end, expected[k].end)) << what << ": edge " << k;
+    }
 }
 
 TEST(BrushRebuild, CubeGivesSixSquaresTwelveSharedEdgesAndItsCorner) {
@@ -161,7 +163,7 @@ TEST(BrushRebuild, CubeFacesCarryTheirDerivedPlaneData) {
         EXPECT_EQ(plane.normal, face.normal) << "face " << i;
         EXPECT_EQ(plane.distance, face.distance) << "face " << i;
         EXPECT_EQ(plane.dominantAxis, face.dominantAxis) << "face " << i;
-        EXPECT_EQ(plane.axisNormal, face.normal) << "face " << i;
+        EXPECT_EQ(axisNormalOf(plane), face.normal) << "face " << i;
         EXPECT_EQ(plane.center, face.center) << "face " << i;
         ASSERT_EQ(plane.polygonCount, 4) << "face " << i;
         // Counter-clockwise seen from the side the normal points to.
@@ -360,7 +362,7 @@ TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
     EXPECT_EQ(brushOf(document).mins, (Vec3{-16384, -16384, 0}));
     EXPECT_EQ(brushOf(document).broken, 0);
     EXPECT_EQ(plane.dominantAxis, 2);
-    EXPECT_EQ(plane.axisNormal, (Vec3{0, 0, 1}));
+    EXPECT_EQ(axisNormalOf(plane), (Vec3{0, 0, 1}));
 
     // A tilted face: the square still lies in the plane around points[0], with half-sides of
     // 16384 times the sine of the angle to the up vector.
@@ -389,14 +391,12 @@ TEST(BrushRebuild, NormalWithoutDominantAxisMarksTheFaceInvalid) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Plane> planes = cube();
     planes[1].points[2] = {nan, 64, 0};
-    planes[1].axisNormal = {7, 7, 7};
     MapDocument document = documentWithBrush(planes);
     rebuildBrush(document, 0, 0);
     const Brush& brush = brushOf(document);
     EXPECT_EQ(brush.planes[1].invalid, 1);
     EXPECT_EQ(brush.planes[1].dominantAxis, -1);
     EXPECT_EQ(brush.planes[1].polygonCount, 0);
-    EXPECT_EQ(brush.planes[1].axisNormal, (Vec3{7, 7, 7}));
     // Faces built after it no longer clip against it, faces built before it did.
     double largestX = 0;
     for (const Vec3& corner : cornersOf(brush, brush.planes[2])) largestX = std::max(largestX, corner.x);
@@ -593,12 +593,15 @@ TEST(BrushRebuild, OneFaceStepReplacesThatFacesCornersInTheVertexTable) {
     std::size_t corners = 0;
     for (const Plane& plane : brush.planes) corners += static_cast<std::size_t>(plane.polygonCount);
     EXPECT_EQ(brush.vertices.size(), corners) << "no corner is left over";
+    // The edges name places in the vertex table, which moved: they are gathered again from the new polygons.
+    expectEdgesAreTheSidesOnce(brush, "one face step");
 
     // A face whose corners lie outside the table gets new ones at its end.
     brush.planes[3].polygonStart = 1000;
     computeFacePolygon(document, 0, 0, 3);
     EXPECT_EQ(brush.planes[3].polygonStart, static_cast<int32_t>(corners));
     EXPECT_EQ(cornersOf(brush, brush.planes[3]), before[3]);
+    expectEdgesAreTheSidesOnce(brush, "a face placed at the end");
 }
 
 TEST(BrushRebuild, CopiesOfAPlaneGiveTheFacesTheyWouldWithoutSkippingTheCopies) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace zd {
 namespace {
@@ -86,6 +92,80 @@ TEST(TextureNumber, ReadsAsTheWholeNumberAndKeepsTheExactValue) {
     plane.xOffset = 0;
     EXPECT_EQ(plane.xOffset.real(), 0.0);
     EXPECT_TRUE(plane.xOffset.isWhole());
+}
+
+// A face's texts keep every byte through copies and assignments, whatever their length, zero bytes and all;
+// equal texts share a place in the table and different ones never do.
+TEST(CompactText, KeepsEveryByteAndSharesAPlaceOnlyWithAnEqualText) {
+    const std::vector<std::string> texts = {
+        "",
+        "A",
+        std::string("\0", 1),
+        "*04mwat1_extra_",
+        "*04mwat1_extra_l",
+        std::string("ab\0cd\0\0", 7),
+        std::string("ab\0cd\0\0\0", 8),
+        std::string("tail\0with zero bytes", 20),
+        std::string(100000, '\xff'),
+    };
+    std::vector<int32_t> places;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("a text of " + std::to_string(text.size()) + " bytes");
+        const CompactText made(text);
+        EXPECT_EQ(made.view(), text);
+        EXPECT_EQ(made.size(), text.size());
+        EXPECT_EQ(made.empty(), text.empty());
+        EXPECT_EQ(CompactText(std::string(text)).place(), made.place()) << "an equal text made again";
+        for (int32_t other : places) EXPECT_NE(made.place(), other);
+        places.push_back(made.place());
+        const CompactText copy = made;
+        EXPECT_EQ(copy, made);
+        // Assigning over every other text leaves exactly the new one.
+        for (const std::string& other : texts) {
+            CompactText target(other);
+            target = made;
+            EXPECT_EQ(target.str(), text);
+            target = other;
+            EXPECT_EQ(target.str(), other);
+        }
+        // A part of the text itself assigned to it.
+        CompactText self(text);
+        self = self.view().substr(text.size() / 2);
+        EXPECT_EQ(self.str(), text.substr(text.size() / 2));
+        self.clear();
+        EXPECT_TRUE(self.empty());
+        EXPECT_EQ(self.view(), "");
+    }
+    EXPECT_EQ(places[0], 0) << "the empty text is place 0, the text of a new face";
+    for (int32_t missing : {-1, INT32_MIN, INT32_MAX}) EXPECT_EQ(textAt(missing), "") << missing;
+}
+
+// Threads making overlapping texts at once agree on every place, and each reads every text whole.
+TEST(CompactText, ThreadsMakingTextsAtOnceAgreeOnEveryPlace) {
+    constexpr int32_t kThreads = 8;
+    constexpr int32_t kTexts = 5000;  // more than one chunk of the table and more than a thread remembers
+    const auto textOf = [](int32_t n) { return "thread text " + std::to_string(n * 7919) + std::string(n % 40, 'x'); };
+    std::vector<std::vector<int32_t>> found(kThreads, std::vector<int32_t>(kTexts, -1));
+    std::vector<int32_t> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int32_t k = 0; k < kTexts; ++k) {
+                const int32_t n = (k + t * kTexts / kThreads) % kTexts;
+                const std::string text = textOf(n);
+                const CompactText made(text);
+                found[static_cast<std::size_t>(t)][static_cast<std::size_t>(n)] = made.place();
+                if (made.view() != text) ++wrong[static_cast<std::size_t>(t)];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int32_t t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
+        EXPECT_EQ(found[static_cast<std::size_t>(t)], found[0]) << "thread " << t;
+    }
+    std::vector<int32_t> sorted = found[0];
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two texts share a place";
 }
 
 }  // namespace

@@ -201,14 +201,14 @@ TEST(MoveSelection, AFaceMovesFromItsBrushCornerAndEachStepIsAbsolute) {
     setSelection(document, {item(KindPlane, 0, 0, 1)});  // x = 64
     beginMove(document);
     EXPECT_EQ(document.selection[0].dragReference, (Vec3{0, 0, 16}));
-    EXPECT_EQ(planeOf(document, 0, 0, 1).dragAnchor, (Vec3{0, 0, 16}));
+    EXPECT_EQ(dragAnchorOf(document.entities[0].brushes[0], 1), (Vec3{0, 0, 16}));
 
     const View view = viewAt(1, 3);
     moveSelection(document, view, 16, 0, 0);
     for (const Vec3& point : planeOf(document, 0, 0, 1).points) EXPECT_EQ(point.x, 80);
     moveSelection(document, view, 8, 0, 0);
     for (const Vec3& point : planeOf(document, 0, 0, 1).points) EXPECT_EQ(point.x, 72);
-    EXPECT_EQ(planeOf(document, 0, 0, 1).dragAnchor, (Vec3{8, 0, 16}));
+    EXPECT_EQ(dragAnchorOf(document.entities[0].brushes[0], 1), (Vec3{8, 0, 16}));
     EXPECT_EQ(planeOf(document, 0, 0, 0).points[0].x, 0) << "the opposite face stays";
 }
 

@@ -61,8 +61,8 @@ void expectPlane(const Plane& actual, const Plane& expected, const std::string& 
     expectReal(actual.xScale, expected.xScale, label + ", x scale");
     expectReal(actual.yScale, expected.yScale, label + ", y scale");
     EXPECT_EQ(actual.form, expected.form) << label;
-    expectVec(actual.uAxis, expected.uAxis, label + ", u axis");
-    expectVec(actual.vAxis, expected.vAxis, label + ", v axis");
+    expectVec(uAxisOf(actual), uAxisOf(expected), label + ", u axis");
+    expectVec(vAxisOf(actual), vAxisOf(expected), label + ", v axis");
     EXPECT_EQ(actual.tail, expected.tail) << label << ", tail";
 }
 
@@ -89,8 +89,7 @@ Plane valveOf(Vec3 a, Vec3 b, Vec3 c, const std::string& texture, Vec3 u, double
               double rotation, double xScale, double yScale) {
     Plane plane = planeOf(a, b, c, texture, uOffset, vOffset, rotation, xScale, yScale);
     plane.form = FormValve;
-    plane.uAxis = u;
-    plane.vAxis = v;
+    setTextureAxes(plane, u, v);
     return plane;
 }
 
@@ -289,7 +288,7 @@ std::string outline(const MapDocument& document) {
         for (const Brush& brush : entity.brushes) {
             out += "[";
             for (size_t i = 0; i < brush.planes.size(); ++i) {
-                const std::string& texture = brush.planes[i].texture;
+                const std::string texture = brush.planes[i].texture.str();
                 out += (i ? " " : "") + (texture.empty() ? std::string("-") : texture);
             }
             out += "]";

@@ -290,8 +290,8 @@ TEST(MapWriter, EmptyTextureNameIsWrittenAsAPlaceholderSoTheLineReadsBack) {
 bool sameNumbers(const Plane& a, const Plane& b) {
     const auto same = [](double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); };
     const auto sameVec = [&](Vec3 x, Vec3 y) { return same(x.x, y.x) && same(x.y, y.y) && same(x.z, y.z); };
-    bool result = a.texture == b.texture && a.form == b.form && sameVec(a.uAxis, b.uAxis) &&
-                  sameVec(a.vAxis, b.vAxis) && same(a.xOffset.real(), b.xOffset.real()) &&
+    bool result = a.texture == b.texture && a.form == b.form && sameVec(uAxisOf(a), uAxisOf(b)) &&
+                  sameVec(vAxisOf(a), vAxisOf(b)) && same(a.xOffset.real(), b.xOffset.real()) &&
                   same(a.yOffset.real(), b.yOffset.real()) && same(a.rotation.real(), b.rotation.real()) &&
                   same(a.xScale, b.xScale) && same(a.yScale, b.yScale);
     for (int i = 0; i < 3; ++i) result = result && sameVec(a.points[i], b.points[i]);
@@ -929,12 +929,14 @@ TEST(MapWriter, ValveNumbersAreTheShortestTextsToCharsWrites) {
     for (std::size_t start = 0; start < values.size(); start += 21) {
         Plane plane = planeAt(0);
         plane.form = FormValve;
+        Vec3 u, v;
         double* numbers[] = {&plane.points[0].x, &plane.points[0].y, &plane.points[0].z, &plane.points[1].x,
                              &plane.points[1].y, &plane.points[1].z, &plane.points[2].x, &plane.points[2].y,
-                             &plane.points[2].z, &plane.uAxis.x,     &plane.uAxis.y,     &plane.uAxis.z,
-                             &plane.vAxis.x,     &plane.vAxis.y,     &plane.vAxis.z,     &plane.xScale,
+                             &plane.points[2].z, &u.x,               &u.y,               &u.z,
+                             &v.x,               &v.y,               &v.z,               &plane.xScale,
                              &plane.yScale};
         for (std::size_t k = 0; k < std::size(numbers); ++k) *numbers[k] = values[(start + k) % values.size()];
+        setTextureAxes(plane, u, v);
         plane.xOffset = TextureNumber::fromReal(values[(start + 17) % values.size()]);
         plane.yOffset = TextureNumber::fromReal(values[(start + 18) % values.size()]);
         plane.rotation = TextureNumber::fromReal(values[(start + 19) % values.size()]);
@@ -944,8 +946,8 @@ TEST(MapWriter, ValveNumbersAreTheShortestTextsToCharsWrites) {
         };
         const auto triple = [&](const Vec3& v) { return shortest(v.x) + " " + shortest(v.y) + " " + shortest(v.z); };
         const std::string expected = "  ( " + triple(plane.points[0]) + " ) ( " + triple(plane.points[1]) + " ) ( " +
-                                     triple(plane.points[2]) + " ) T [ " + triple(plane.uAxis) + " " +
-                                     shortest(plane.xOffset.real()) + " ] [ " + triple(plane.vAxis) + " " +
+                                     triple(plane.points[2]) + " ) T [ " + triple(uAxisOf(plane)) + " " +
+                                     shortest(plane.xOffset.real()) + " ] [ " + triple(vAxisOf(plane)) + " " +
                                      shortest(plane.yOffset.real()) + " ] " + shortest(plane.rotation.real()) + " " +
                                      shortest(plane.xScale) + " " + shortest(plane.yScale) + "\n";
         const std::string text = formatMapText(documentWithPlanes({plane}));

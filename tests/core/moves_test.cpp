@@ -75,9 +75,11 @@ std::vector<Vec3> allPoints(const Brush& brush) {
         points.push_back(plane.center);
     }
     points.insert(points.end(), brush.vertices.begin(), brush.vertices.end());
-    for (const Edge& edge : brush.edges) {
-        points.push_back(edge.start);
-        points.push_back(edge.end);
+    for (const BrushEdge& edge : brush.edges) {
+        Vec3 start, end;
+        EXPECT_TRUE(edgePoints(brush, edge, start, end));
+        points.push_back(start);
+        points.push_back(end);
     }
     return points;
 }
@@ -129,13 +131,13 @@ TEST(MoveBrushTo, ABrushWithoutVerticesStillTakesTheTarget) {
 TEST(MovePlaneTo, MovesOnlyThatFaceAndReshapesItsNeighbours) {
     MapDocument document = newDocument();
     const int32_t b = addCube(document, 0);
-    Plane& face = test::planeOf(document, 0, b, 1);  // x = 64
-    face.dragAnchor = Vec3{0, 0, 0};
+    EXPECT_EQ(dragAnchorOf(document.entities[0].brushes[b], 1), (Vec3{0, 0, 0})) << "a face never dragged";
 
     movePlaneTo(document, 0, b, 1, 8, 0, 0);
     const Brush& brush = document.entities[0].brushes[b];
     for (const Vec3& point : brush.planes[1].points) EXPECT_EQ(point.x, 72);
-    EXPECT_EQ(brush.planes[1].dragAnchor, (Vec3{8, 0, 0}));
+    EXPECT_EQ(dragAnchorOf(brush, 1), (Vec3{8, 0, 0}));
+    EXPECT_EQ(dragAnchorOf(brush, 0), (Vec3{0, 0, 0})) << "the other faces keep theirs";
     EXPECT_EQ(brush.planes[0].points[0], (Vec3{0, 0, 0})) << "the opposite face stays";
     for (int32_t side : {2, 3, 4, 5}) {
         double low = 1e9;
@@ -156,8 +158,7 @@ TEST(Moves, MovesAndReLayingKeepEveryTextureNumberOfAValveFace) {
     const int32_t b = addCube(document, 0);
     Plane& top = test::planeOf(document, 0, b, 5);
     top.form = FormValve;
-    top.uAxis = Vec3{0.6, 0.8, 0};
-    top.vAxis = Vec3{0.8, -0.6, 0};
+    setTextureAxes(top, Vec3{0.6, 0.8, 0}, Vec3{0.8, -0.6, 0});
     top.xOffset = TextureNumber::fromReal(12.5);
     top.yOffset = TextureNumber::fromReal(-3.25);
     top.rotation = TextureNumber::fromReal(36.87);
@@ -169,8 +170,8 @@ TEST(Moves, MovesAndReLayingKeepEveryTextureNumberOfAValveFace) {
     const Plane& after = test::planeOf(document, 0, b, 5);
     EXPECT_NE(after.points[0], before.points[0]);
     EXPECT_EQ(after.form, FormValve);
-    EXPECT_EQ(after.uAxis, before.uAxis);
-    EXPECT_EQ(after.vAxis, before.vAxis);
+    EXPECT_EQ(uAxisOf(after), uAxisOf(before));
+    EXPECT_EQ(vAxisOf(after), vAxisOf(before));
     EXPECT_EQ(after.xOffset.real(), 12.5);
     EXPECT_EQ(after.yOffset.real(), -3.25);
     EXPECT_EQ(after.rotation.real(), 36.87);

@@ -107,17 +107,20 @@ TEST(PlaneEquation, AxisNormalDividesByTheSmallestNonZeroComponent) {
         {"negative smallest component keeps its sign", {0, -0.6, 0.8}, {0, -1, 1.3333333333333335}},
         {"equal components: the first is the divisor", {third, third, third}, {1, 1, 1}},
         {"axis normal", {-1, 0, 0}, {-1, 0, 0}},
-        {"zero normal leaves it unchanged", {0, 0, 0}, {7, 8, 9}},
+        {"zero normal is given back as it is", {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         Plane plane = defaultPlane;
         plane.normal = c.normal;
-        plane.axisNormal = {7, 8, 9};
-        computeAxisNormal(plane);
+        const Vec3 axisNormal = axisNormalOf(plane);
         // Exact: the chosen component must come out as exactly +1 or -1 and the info bar prints the rest.
-        EXPECT_EQ(plane.axisNormal, c.axisNormal) << c.name << ": " << plane.axisNormal.x << " "
-                                                  << plane.axisNormal.y << " " << plane.axisNormal.z;
+        EXPECT_EQ(axisNormal, c.axisNormal) << c.name << ": " << axisNormal.x << " " << axisNormal.y << " "
+                                            << axisNormal.z;
     }
+    // A normal that is not a number has no component to divide by and comes back as it is.
+    Plane broken = defaultPlane;
+    broken.normal = {std::nan(""), std::nan(""), std::nan("")};
+    EXPECT_TRUE(std::isnan(axisNormalOf(broken).x) && std::isnan(axisNormalOf(broken).z));
 }
 
 TEST(PlaneEquation, CenterAveragesEveryPolygonPointOrFallsBackToTheFirstPoint) {

@@ -180,7 +180,7 @@ TEST_P(RealMaps, RoundTripThroughAFileIsStable) {
                 fractionalFaces += !valve && !(a.xOffset.isWhole() && a.yOffset.isWhole() && a.rotation.isWhole());
                 bool kept = a.texture == z.texture && a.form == z.form && same(a.xOffset.real(), z.xOffset.real()) &&
                             same(a.yOffset.real(), z.yOffset.real()) && same(a.rotation.real(), z.rotation.real()) &&
-                            sameVec(a.uAxis, z.uAxis) && sameVec(a.vAxis, z.vAxis);
+                            sameVec(uAxisOf(a), uAxisOf(z)) && sameVec(vAxisOf(a), vAxisOf(z));
                 kept = kept && same(a.xScale, z.xScale) && same(a.yScale, z.yScale);
                 for (int i = 0; i < 3; ++i) kept = kept && sameVec(a.points[i], z.points[i]);
                 ASSERT_TRUE(kept) << "plane " << plane << " of entity " << e << " differs after the round trip";
@@ -306,7 +306,7 @@ std::string classicLine(const Plane& plane) {
     char line[512];
     const Vec3* q = plane.points.data();
     std::snprintf(line, sizeof line, "  ( %lg %lg %lg ) ( %lg %lg %lg ) ( %lg %lg %lg ) %s %ld %ld %ld %lg %lg",
-                  q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.c_str(),
+                  q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, plane.texture.str().c_str(),
                   static_cast<long>(plane.xOffset), static_cast<long>(plane.yOffset),
                   static_cast<long>(plane.rotation), plane.xScale, plane.yScale);
     return line + plane.tail + "\n";
@@ -421,7 +421,8 @@ TEST(RealMapFolder, EveryMapComesBackExactlyFromAnUneditedSave) {
                     bool kept = x.texture == y.texture && x.form == y.form &&
                                 same(x.xOffset.real(), y.xOffset.real()) && same(x.yOffset.real(), y.yOffset.real()) &&
                                 same(x.rotation.real(), y.rotation.real()) && same(x.xScale, y.xScale) &&
-                                same(x.yScale, y.yScale) && sameVec(x.uAxis, y.uAxis) && sameVec(x.vAxis, y.vAxis);
+                                same(x.yScale, y.yScale) && sameVec(uAxisOf(x), uAxisOf(y)) &&
+                                sameVec(vAxisOf(x), vAxisOf(y));
                     for (int i = 0; i < 3; ++i) kept = kept && sameVec(x.points[i], y.points[i]);
                     ASSERT_TRUE(kept) << "entity " << e << ", brush " << b << ", plane " << p;
                 }
@@ -470,9 +471,9 @@ TEST(RealMapValues, ValveFacesKeepTheirAxesOffsetsRotationAndScales) {
     EXPECT_EQ(face.points[2], (Vec3{64, -240, 97}));
     EXPECT_EQ(face.texture, "orangestuff8");
     EXPECT_EQ(face.form, FormValve);
-    EXPECT_EQ(face.uAxis, (Vec3{-1, 0, 0}));  // [ -1 0 0 16 ] [ 0 0 -1 0 ] 180 1 1
+    EXPECT_EQ(uAxisOf(face), (Vec3{-1, 0, 0}));  // [ -1 0 0 16 ] [ 0 0 -1 0 ] 180 1 1
     EXPECT_EQ(face.xOffset.real(), 16.0);
-    EXPECT_EQ(face.vAxis, (Vec3{0, 0, -1}));
+    EXPECT_EQ(vAxisOf(face), (Vec3{0, 0, -1}));
     EXPECT_EQ(face.yOffset.real(), 0.0);
     EXPECT_EQ(face.rotation.real(), 180.0);
     EXPECT_EQ(face.xScale, 1.0);

@@ -144,21 +144,36 @@ TEST(Planes, RemovalTestsItsIndexAndLeavesTheDerivedDataAlone) {
         {"index equal to the count changes nothing", 3, {"a", "b", "c"}},
         {"first plane", 0, {"c", "b"}},
         {"middle plane", 1, {"a", "c"}},
+        {"last plane", 2, {"a", "b"}},
     };
-    for (const Case& c : cases) {
-        MapDocument document = documentWithBrushes({brushWith({{"a", 0}, {"b", 1}, {"c", 2}})});
-        Brush& brush = document.entities[0].brushes[0];
-        brush.vertices.assign(4, Vec3{1, 2, 3});
-        brush.vertexCount = 4;
-        brush.planes[0].polygonStart = 1;
-        brush.planes[0].polygonCount = 3;
-        removePlane(document, 0, 0, c.index);
-        std::vector<std::string> textures;
-        for (const Plane& plane : brush.planes) textures.push_back(plane.texture);
-        EXPECT_EQ(textures, c.expected) << c.name;
-        EXPECT_EQ(brush.planeCount, static_cast<int32_t>(c.expected.size())) << c.name;
-        EXPECT_EQ(brush.vertexCount, 4) << c.name;  // no rebuild here
-    }
+    // The drag anchors go with their faces, whether the brush's anchor table covers every face, a few or none.
+    const auto anchorOf = [](const std::string& texture) {
+        return Vec3{static_cast<double>(texture[0] - 'a' + 1), 0, 0};
+    };
+    for (const Case& c : cases)
+        for (int32_t anchored = 0; anchored <= 3; ++anchored) {
+            SCOPED_TRACE(std::string(c.name) + ", anchors for " + std::to_string(anchored) + " planes");
+            MapDocument document = documentWithBrushes({brushWith({{"a", 0}, {"b", 1}, {"c", 2}})});
+            Brush& brush = document.entities[0].brushes[0];
+            brush.vertices.assign(4, Vec3{1, 2, 3});
+            brush.vertexCount = 4;
+            brush.planes[0].polygonStart = 1;
+            brush.planes[0].polygonCount = 3;
+            for (int32_t p = 0; p < anchored; ++p)
+                brush.dragAnchors.push_back(anchorOf(brush.planes[static_cast<std::size_t>(p)].texture.str()));
+            removePlane(document, 0, 0, c.index);
+            std::vector<std::string> textures;
+            for (const Plane& plane : brush.planes) textures.push_back(plane.texture.str());
+            EXPECT_EQ(textures, c.expected);
+            EXPECT_EQ(brush.planeCount, static_cast<int32_t>(c.expected.size()));
+            EXPECT_EQ(brush.vertexCount, 4);  // no rebuild here
+            EXPECT_LE(brush.dragAnchors.size(), brush.planes.size());
+            for (int32_t p = 0; p < brush.planeCount; ++p) {
+                const std::string texture = brush.planes[static_cast<std::size_t>(p)].texture.str();
+                const bool hadOne = texture[0] - 'a' < anchored;
+                EXPECT_EQ(dragAnchorOf(brush, p), hadOne ? anchorOf(texture) : Vec3{}) << "plane " << texture;
+            }
+        }
 }
 
 TEST(Textures, SummaryOverTheFilteredPlanes) {

@@ -191,8 +191,9 @@ TEST(SceneIndex, EditsUndoAndRedoKeepTheIndexAndItsPicks) {
          Vec3{40, -24, 380}},
         {"a face dragged", false,
          [&] {
-             Plane& plane = document.entities[0].brushes[static_cast<std::size_t>(brush)].planes[0];
-             plane.dragAnchor = plane.points[0];
+             Brush& record = document.entities[0].brushes[static_cast<std::size_t>(brush)];
+             const Plane& plane = record.planes[0];
+             setDragAnchor(record, 0, plane.points[0]);
              movePlaneTo(document, 0, brush, 0, plane.points[0].x + 48, plane.points[0].y - 32, plane.points[0].z);
          },
          Vec3{40, -24, 380}},

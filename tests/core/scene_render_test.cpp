@@ -175,6 +175,27 @@ TEST_F(SceneRenderTest, NormalPaintDrawsEveryObjectInItsColourAndOrder) {
                                    " line red");
 }
 
+// An edge names two places in its brush's vertex table; one naming a place outside it (a record put together
+// by hand, say) is drawn nowhere, and the edges beside it are drawn as before.
+TEST_F(SceneRenderTest, EdgesNamingPlacesOutsideTheVertexTableAreLeftOut) {
+    Brush& target = document.entities[0].brushes[cube];
+    const std::vector<BrushEdge> own = target.edges;
+    const auto size = static_cast<int32_t>(target.vertices.size());
+    const BrushEdge bad[] = {{-1, 0}, {0, -1}, {size, 0}, {0, size}, {INT32_MIN, INT32_MAX}};
+    for (const BrushEdge& edge : bad) {
+        SCOPED_TRACE(std::to_string(edge.start) + " " + std::to_string(edge.end));
+        target.edges = own;
+        target.edges.insert(target.edges.begin() + 3, edge);
+        target.edgeCount = static_cast<int32_t>(target.edges.size());
+        device.clear();
+        drawBrush(document, 0, cube, DrawNormal, 0);
+        EXPECT_EQ(summary(device), "12 line grey, 2 line blue");
+        Vec3 start{1, 2, 3}, end{4, 5, 6};
+        EXPECT_FALSE(edgePoints(target, edge, start, end));
+        EXPECT_EQ(start, (Vec3{1, 2, 3}));
+    }
+}
+
 TEST_F(SceneRenderTest, PerspectivePaintOfACubeIsDepthCuedAndTruncated) {
     MapDocument single = newDocument();
     addBrush(single, 0, cubeAt({0, 0, 0}));
@@ -391,8 +412,10 @@ TEST_F(SceneRenderTest, MissingViewsContextsAndRecordsDrawNothing) {
         {"brush of an entity without brushes", [&] { drawBrush(document, light, 0, DrawNormal, 0); }},
         {"face of a missing brush", [&] { drawPlane(document, 0, 2, 0, DrawHighlight, 0); }},
         {"point of a missing entity", [&] { drawPlanePoint(document, 5, 0, 0, 0, DrawHighlight, 0); }},
-        {"edge list in view 1", [&] { drawEdgeList(document, document.entities[0].brushes[0].edges.data(), 12,
-                                                   0, 1); }},
+        {"edge list in view 1", [&] {
+             const Edge edge{{0, 0, 0}, {10, 0, 0}};
+             drawEdgeList(document, &edge, 1, 0, 1);
+         }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);

@@ -133,7 +133,7 @@ TEST(AddCubeBrush, InAValveMapTheFacesAreValveAndLayTheTextureAsTheClassicCube) 
         EXPECT_EQ(classicFace.form, FormClassic) << "plane " << p;
         ASSERT_EQ(face.polygonCount, 4) << "plane " << p;
         for (const Vec3& corner : polygonOf(cube, face)) {
-            const TexCoord got = textureAt(face, corner, face.uAxis, face.vAxis);
+            const TexCoord got = textureAt(face, corner, uAxisOf(face), vAxisOf(face));
             const TexCoord want = textureAt(classicFace, corner, classicAxes[p][0], classicAxes[p][1]);
             EXPECT_EQ(got.s, want.s) << "plane " << p;
             EXPECT_EQ(got.t, want.t) << "plane " << p;
@@ -151,8 +151,7 @@ TEST(CopiesOfFaces, KeepTheFormTheAxesAndTheRestOfTheLineOfTheirSource) {
     addCube(document, 0);  // classic faces in a Valve map
     Plane& valveFace = planeOf(document, 0, 0, 4);
     valveFace.form = FormValve;
-    valveFace.uAxis = Vec3{0.6, 0.8, 0};
-    valveFace.vAxis = Vec3{0, 0, -1};
+    setTextureAxes(valveFace, Vec3{0.6, 0.8, 0}, Vec3{0, 0, -1});
     valveFace.xOffset = TextureNumber::fromReal(12.5);
     valveFace.tail = " 8 9 700";
     planeOf(document, 0, 0, 0).tail = "\t134217729 0 0";
@@ -172,8 +171,8 @@ TEST(CopiesOfFaces, KeepTheFormTheAxesAndTheRestOfTheLineOfTheirSource) {
         const Plane& made = c.brush.planes[c.plane];
         const Plane& from = source.planes[c.sourcePlane];
         EXPECT_EQ(made.form, from.form) << "plane " << c.plane;
-        EXPECT_EQ(made.uAxis, from.uAxis) << "plane " << c.plane;
-        EXPECT_EQ(made.vAxis, from.vAxis) << "plane " << c.plane;
+        EXPECT_EQ(uAxisOf(made), uAxisOf(from)) << "plane " << c.plane;
+        EXPECT_EQ(vAxisOf(made), vAxisOf(from)) << "plane " << c.plane;
         EXPECT_EQ(made.xOffset.real(), from.xOffset.real()) << "plane " << c.plane;
         EXPECT_EQ(made.tail, from.tail) << "plane " << c.plane;
     }

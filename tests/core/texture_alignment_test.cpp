@@ -111,8 +111,7 @@ TEST(AlignPlaneTexture, AValveFaceTakesItsOwnAxes) {
         addCube(document, 0);
         Plane& face = planeOf(document, 0, 0, kFloor);
         face.form = FormValve;
-        face.uAxis = c.u;
-        face.vAxis = c.v;
+        setTextureAxes(face, c.u, c.v);
         face.dominantAxis = c.dominantAxis;
         face.xOffset = TextureNumber::fromReal(7.25);
         face.yOffset = TextureNumber::fromReal(-7.75);
@@ -120,7 +119,7 @@ TEST(AlignPlaneTexture, AValveFaceTakesItsOwnAxes) {
         EXPECT_EQ(offsetsOf(document, 0, 0, kFloor), c.expected) << c.name;
         // Whole offsets, with no fraction left over to be written.
         EXPECT_TRUE(face.xOffset.isWhole() && face.yOffset.isWhole()) << c.name;
-        EXPECT_EQ(face.uAxis, c.u) << c.name;
+        EXPECT_EQ(uAxisOf(face), c.u) << c.name;
     }
 }
 
@@ -129,7 +128,7 @@ TEST(ClearTextureOffsets, ValveFacesAndFractionsAreClearedToZero) {
     addCube(document, 0);
     Plane& valve = planeOf(document, 0, 0, kFloor);
     valve.form = FormValve;
-    valve.uAxis = Vec3{0.6, 0.8, 0};
+    setTextureAxes(valve, Vec3{0.6, 0.8, 0}, vAxisOf(valve));
     valve.xOffset = TextureNumber::fromReal(12.5);
     valve.yOffset = TextureNumber::fromReal(-0.25);
     Plane& classic = planeOf(document, 0, 0, kSideX);
@@ -142,7 +141,7 @@ TEST(ClearTextureOffsets, ValveFacesAndFractionsAreClearedToZero) {
         EXPECT_EQ(face->yOffset.real(), 0.0);
         EXPECT_FALSE(std::signbit(face->yOffset.real()));
     }
-    EXPECT_EQ(valve.uAxis, (Vec3{0.6, 0.8, 0}));
+    EXPECT_EQ(uAxisOf(valve), (Vec3{0.6, 0.8, 0}));
     EXPECT_EQ(classic.rotation.real(), -180.5);  // only the offsets are cleared
 }
 

@@ -78,17 +78,17 @@ TEST(ConvertToValveForm, KeepsTheTextureNumbersAndLeavesAValveFaceAlone) {
     plane.yScale = 2;
     convertToValveForm(plane);
     EXPECT_EQ(plane.form, FormValve);
-    EXPECT_EQ(plane.uAxis, (Vec3{0, 1, 0}));
-    EXPECT_EQ(plane.vAxis, (Vec3{1, 0, 0}));
+    EXPECT_EQ(uAxisOf(plane), (Vec3{0, 1, 0}));
+    EXPECT_EQ(vAxisOf(plane), (Vec3{1, 0, 0}));
     EXPECT_EQ(plane.xOffset.real(), 16.5);
     EXPECT_EQ(plane.yOffset.real(), -8.0);
     EXPECT_EQ(plane.rotation.real(), 90.0);
     EXPECT_EQ(plane.xScale, 0.5);
     EXPECT_EQ(plane.yScale, 2.0);
 
-    plane.uAxis = Vec3{0.6, 0.8, 0};
+    setTextureAxes(plane, Vec3{0.6, 0.8, 0}, vAxisOf(plane));
     convertToValveForm(plane);
-    EXPECT_EQ(plane.uAxis, (Vec3{0.6, 0.8, 0}));
+    EXPECT_EQ(uAxisOf(plane), (Vec3{0.6, 0.8, 0}));
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ MapDocument smallMap() {
     document.entities[0].brushes[1].planes[2].tail = " 134217729 0 0";
     Plane& valve = document.entities[0].brushes[2].planes[4];
     valve.form = FormValve;
-    valve.uAxis = Vec3{0.6, 0.8, 0};
-    valve.vAxis = Vec3{0.8, -0.6, 0};
+    setTextureAxes(valve, Vec3{0.6, 0.8, 0}, Vec3{0.8, -0.6, 0});
     valve.xOffset = TextureNumber::fromReal(0.25);
     valve.yOffset = TextureNumber::fromReal(-0.75);
     refreshEntity(document, 0);

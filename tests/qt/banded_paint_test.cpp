@@ -459,8 +459,9 @@ void BandedPaintTest::picturesStayTheSameThroughEditsUndoAndRedo() {
          }},
         {"a face dragged",
          [&] {
-             zd::Plane& plane = document.entities[0].brushes[static_cast<size_t>(brush)].planes[0];
-             plane.dragAnchor = plane.points[0];
+             zd::Brush& dragged = document.entities[0].brushes[static_cast<size_t>(brush)];
+             const zd::Plane& plane = dragged.planes[0];
+             zd::setDragAnchor(dragged, 0, plane.points[0]);
              zd::movePlaneTo(document, 0, brush, 0, plane.points[0].x - 32, plane.points[0].y + 48, plane.points[0].z);
          }},
     };

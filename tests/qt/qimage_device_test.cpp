@@ -410,7 +410,9 @@ void QImageDeviceTest::realMapShowsSelectionOnBlack() {
             north = std::max(north, v.y);
         }
         if (east <= chosenEast || brush.mins.x < maxX - 300 || north - brush.mins.y > 400) continue;
-        for (const zd::Edge& e : brush.edges) {
+        for (const zd::BrushEdge& ends : brush.edges) {
+            zd::Edge e;
+            if (!zd::edgePoints(brush, ends, e.start, e.end)) continue;
             if (e.start.y == e.end.y && std::abs(e.end.x - e.start.x) >= 8 && e.start.x == std::floor(e.start.x) &&
                 e.end.x == std::floor(e.end.x) && e.start.y == std::floor(e.start.y)) {
                 chosen = b;

@@ -139,7 +139,7 @@ private slots:
         });
         textureDialog(editor.document, -1);
         QVERIFY(checked);
-        QCOMPARE(editor.document.entities[0].brushes[0].planes[0].texture, std::string("Arch"));
+        QCOMPARE(editor.document.entities[0].brushes[0].planes[0].texture.str(), std::string("Arch"));
     }
 };
 

@@ -331,8 +331,8 @@ void SceneCullingTest::entityCrossingEachSideOfTheSurface() {
     }
 }
 
-// A brush far off the surface with one edge end whose x is not a number: that end lands on the view's centre
-// line, so the brush is not left out, and the picture is the unculled one.
+// A brush far off the surface with one corner, an edge end, whose x is not a number: that end lands on the view's
+// centre line, so the brush is not left out, and the picture is the unculled one.
 void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     const QString path = QStringLiteral(ZD_MAPS_DIR) + "/q1_cube.map";
     if (!QFile::exists(path)) QSKIP(qPrintable("real map " + path + " is not there (../shared/maps is missing): skipped"));
@@ -360,7 +360,9 @@ void SceneCullingTest::edgeEndThatIsNotANumberKeepsItsBrush() {
     paint(true, culled);
     QVERIFY2(culled < all, "the brush far off is not left out");
 
-    document.entities[0].brushes[0].edges[0].end.x = std::nan("");
+    // The edge's end is a place in the vertex table: the sides meeting at that corner all take the NaN.
+    zd::Brush& far = document.entities[0].brushes[0];
+    far.vertices[static_cast<std::size_t>(far.edges[0].end)].x = std::nan("");
     // Written past the editor's operations, so the change is noted for the figures' index as they note theirs.
     zd::noteBrushChanged(document, 0, 0);
     const QImage whole = paint(false, all);
@@ -428,8 +430,9 @@ void SceneCullingTest::pictureAfterEditsUndoAndRedoIsTheUnculledOne() {
          [&] { zd::moveBrushTo(document, 0, brush, there.x + 16, there.y - 16, there.z + 8); }},
         {"a face dragged",
          [&] {
-             zd::Plane& plane = document.entities[0].brushes[static_cast<size_t>(brush)].planes[0];
-             plane.dragAnchor = plane.points[0];
+             zd::Brush& record = document.entities[0].brushes[static_cast<size_t>(brush)];
+             const zd::Plane& plane = record.planes[0];
+             zd::setDragAnchor(record, 0, plane.points[0]);
              zd::movePlaneTo(document, 0, brush, 0, plane.points[0].x - 32, plane.points[0].y + 48, plane.points[0].z);
          }},
         {"an entity moved off the map", [&] { zd::setEntityOrigin(document, pointEntity, there.x, there.y, there.z); }},

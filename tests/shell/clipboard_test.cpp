@@ -146,7 +146,7 @@ TEST_F(ClipboardTest, PasteReadsTextOfOtherEditors) {
     placeHere();
     ASSERT_EQ(brushCount(kWorld), 4);
     EXPECT_EQ(brushOf(kWorld, 2).planes[0].form, FormValve);
-    EXPECT_EQ(brushOf(kWorld, 2).planes[0].uAxis, (Vec3{0, 1, 0}));
+    EXPECT_EQ(uAxisOf(brushOf(kWorld, 2).planes[0]), (Vec3{0, 1, 0}));
     EXPECT_EQ(brushOf(kWorld, 2).planes[5].xScale, 0.5);
     EXPECT_EQ(brushOf(kWorld, 3).planes[0].tail, " 0 16 10000");
     copy();

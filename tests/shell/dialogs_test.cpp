@@ -7,6 +7,7 @@
 #include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "geometry/plane_equation.h"
 #include "infobar/info_bar.h"
 #include "loading/map_loader.h"
 #include "resources/dialog_resource.h"
@@ -290,7 +291,7 @@ TEST_F(DialogsTest, SurfaceNormalRelaysTheFaceThroughItsPolygonPointZero) {
     EXPECT_EQ(platform.dialogsShown[0].caption, "Surface Normal");
     EXPECT_EQ(platform.dialogsShown[0].texts.at(IDC_TEXT), "-1 0 0");
     const Plane& plane = entity(0).brushes[0].planes[0];
-    EXPECT_EQ(plane.axisNormal, (Vec3{0, 0, 1}));
+    EXPECT_EQ(axisNormalOf(plane), (Vec3{0, 0, 1}));
     EXPECT_DOUBLE_EQ(plane.distance, through.z);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/editing_fixtures.h"
 #include "document/map_writer.h"
+#include "geometry/plane_equation.h"
 #include "geometry/texture_alignment.h"
 #include "resources/dialog_resource.h"
 #include "shell/editing_fixture.h"
@@ -376,7 +377,7 @@ TEST_F(EditingKeysTest, StepsDragsAndRelaysBeyondTheStorableRangeChangeNothingAn
     platform.dialogAnswers.push_back(ok({{IDC_TEXT, "1 0 0"}}));
     key('N');
     EXPECT_EQ(platform.beeps, 1);
-    EXPECT_EQ(brushOf(kWorld, 0).planes[1].axisNormal, (Vec3{1, 0, 0}));
+    EXPECT_EQ(axisNormalOf(brushOf(kWorld, 0).planes[1]), (Vec3{1, 0, 0}));
     expectSound();
 }
 
@@ -507,7 +508,7 @@ TEST_F(EditingKeysTest, NLaysTheSelectedFaceAlongATypedNormal) {
     const Vec3 through = polygonOf(brushOf(kWorld, 1), brushOf(kWorld, 1).planes[1])[0];
     platform.dialogAnswers.push_back(cancel());
     key('N');
-    EXPECT_EQ(brushOf(kWorld, 1).planes[1].axisNormal, (Vec3{1, 0, 0}));
+    EXPECT_EQ(axisNormalOf(brushOf(kWorld, 1).planes[1]), (Vec3{1, 0, 0}));
     platform.dialogAnswers.push_back(ok({{IDC_TEXT, "0 0 1"}}));
     platform.invalidations.clear();
     key('N');
@@ -515,7 +516,7 @@ TEST_F(EditingKeysTest, NLaysTheSelectedFaceAlongATypedNormal) {
     EXPECT_EQ(platform.dialogsShown[1].caption, "Surface Normal");
     EXPECT_EQ(platform.dialogsShown[1].texts.at(IDC_TEXT), "1 0 0");
     const Plane& face = brushOf(kWorld, 1).planes[1];
-    EXPECT_EQ(face.axisNormal, (Vec3{0, 0, 1}));
+    EXPECT_EQ(axisNormalOf(face), (Vec3{0, 0, 1}));
     for (const Vec3& p : face.points) EXPECT_EQ(p.z, through.z);
     EXPECT_TRUE(infoBarRefreshed(platform));
 

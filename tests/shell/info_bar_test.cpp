@@ -223,7 +223,7 @@ TEST_F(InfoBarLinesTest, TheRestOfAFaceLineStandsInTheBottomCellOfTheLastColumn)
         Texts expected = [&] {
             // The same face without the rest of its line shows every other line where it stands now.
             Plane& face = editor.document.entities[0].brushes[0].planes[c.plane];
-            const std::string tail = face.tail;
+            const std::string tail = face.tail.str();
             face.tail.clear();
             Texts without = paintedTexts();
             face.tail = tail;

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(ran);
         ran = false;
     }
-    std::string faceTexture() const { return editor.document.entities[0].brushes[0].planes[0].texture; }
+    std::string faceTexture() const { return editor.document.entities[0].brushes[0].planes[0].texture.str(); }
     bool ran = false;
 };
 

@@ -1,0 +1,118 @@
+#include "document/compact_text.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <mutex>
+#include <vector>
+
+namespace zd {
+namespace {
+
+// The texts stand in chunks that never move once made, so a reader needs no lock while a writer adds more.
+// Chunk k holds 1024 << k entries, so 22 chunks hold every place an int32_t can name and the chunks made
+// are never more than twice what is used.
+constexpr int32_t kFirstChunkBits = 10;
+constexpr int32_t kChunkCount = 22;
+
+struct Spot {
+    int32_t chunk;
+    std::size_t offset;
+};
+
+Spot spotOf(int32_t place) {
+    const uint64_t shifted = static_cast<uint64_t>(place) + (uint64_t{1} << kFirstChunkBits);
+    const int32_t width = static_cast<int32_t>(std::bit_width(shifted)) - 1;
+    return Spot{width - kFirstChunkBits, static_cast<std::size_t>(shifted - (uint64_t{1} << width))};
+}
+
+std::size_t chunkSize(int32_t chunk) { return std::size_t{1} << (chunk + kFirstChunkBits); }
+
+constinit std::atomic<std::string*> chunks[kChunkCount]{};
+// Place 0, the empty text, needs no entry: it stands before the first text added.
+constinit std::atomic<int32_t> textCount{1};
+
+uint64_t hashOf(std::string_view text) {
+    uint64_t hash = 0xcbf29ce484222325ULL ^ text.size();
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash ^ (hash >> 29);
+}
+
+std::string_view entryAt(int32_t place) {
+    const Spot spot = spotOf(place);
+    return chunks[spot.chunk].load(std::memory_order_acquire)[spot.offset];
+}
+
+// The look-up from a text to its place, taken under the lock: an open-addressing table of places, each slot
+// 0 (no text: the empty one never enters it) or a place whose text is compared, kept at most half full.
+struct Lookup {
+    std::mutex mutex;
+    std::vector<int32_t> slots;
+
+    std::size_t slotOf(std::string_view text, uint64_t hash) const {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            const int32_t place = slots[slot];
+            if (place == 0 || entryAt(place) == text) return slot;
+        }
+    }
+
+    void grow() {
+        std::vector<int32_t> old(std::max<std::size_t>(1024, slots.size() * 2), 0);
+        old.swap(slots);
+        for (int32_t place : old)
+            if (place != 0) {
+                const std::string_view text = entryAt(place);
+                slots[slotOf(text, hashOf(text))] = place;
+            }
+    }
+
+    int32_t find(std::string_view text, uint64_t hash) {
+        const int32_t count = textCount.load(std::memory_order_relaxed);
+        if (static_cast<std::size_t>(count) * 2 >= slots.size()) grow();
+        const std::size_t slot = slotOf(text, hash);
+        if (slots[slot] != 0) return slots[slot];
+        // Two thousand million distinct texts would take far more memory than a machine has first.
+        const Spot spot = spotOf(count);
+        std::string* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
+        if (entries == nullptr) {
+            entries = new std::string[chunkSize(spot.chunk)];
+            chunks[spot.chunk].store(entries, std::memory_order_release);
+        }
+        entries[spot.offset].assign(text);
+        textCount.store(count + 1, std::memory_order_release);
+        slots[slot] = count;
+        return count;
+    }
+};
+
+Lookup& lookup() {
+    static Lookup* const instance = new Lookup;
+    return *instance;
+}
+
+// Each thread remembers the places it met last, so a read on many cores seldom takes the lock.
+thread_local std::array<int32_t, 4096> recent{};
+
+}  // namespace
+
+int32_t internText(std::string_view text) {
+    if (text.empty()) return 0;
+    const uint64_t hash = hashOf(text);
+    int32_t& remembered = recent[static_cast<std::size_t>(hash >> 52)];
+    if (remembered != 0 && entryAt(remembered) == text) return remembered;
+    Lookup& shared = lookup();
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        remembered = shared.find(text, hash);
+    }
+    return remembered;
+}
+
+std::string_view textAt(int32_t place) {
+    if (place <= 0 || place >= textCount.load(std::memory_order_acquire)) return {};
+    return entryAt(place);
+}
+
+}  // namespace zd

@@ -38,6 +38,12 @@ bool kernelOffersLargePages() {
 
 namespace zd {
 
+void returnFreeHeapPages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 bool reserveDocumentHeap(std::size_t bytes) {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(M_TOP_PAD) && defined(M_MMAP_THRESHOLD)
     constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;

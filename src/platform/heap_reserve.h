@@ -13,6 +13,11 @@ namespace zd {
 // it does nothing and the editor works as before. A second call changes nothing.
 bool reserveDocumentHeap(std::size_t bytes = std::size_t{64} << 20);
 
+// Hands back to the kernel the free pages the heaps hold, such as those a replaced document or the scratch
+// tables of a read left in the middle of a heap, where the C library keeps them for later blocks. Cheap
+// against a read; done once a map is open, so that a large map's process holds little beyond the map.
+void returnFreeHeapPages();
+
 // The threads that read a map build most of the document in heaps of their own, which the reserve above
 // does not reach, and the C library offers those to the kernel for 2 MB pages only when told so as the
 // program starts (its glibc.malloc.hugetlb setting); without it a large map's first read takes a page fault

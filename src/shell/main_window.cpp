@@ -7,6 +7,7 @@
 #include "document/map_sniff.h"
 #include "document/map_writer.h"
 #include "document/record_ops.h"
+#include "platform/heap_reserve.h"
 #include "resources/menu_resource.h"
 #include "shell/autosave.h"
 #include "shell/build_commands.h"
@@ -278,6 +279,8 @@ void openMapFile(const std::string& path) {
     UpdateWindow(editor.mainWindow);
     refreshInfoBar();
     refreshWindowTitle();
+    // The old document and the read's scratch tables are gone; their pages need not stay with the process.
+    returnFreeHeapPages();
     // Said once the map is on the screen, in one message however much could not be read.
     if (report.count > 0)
         MessageBox(editor.mainWindow, describeReadReport(report, path), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);

@@ -3,32 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "document/place_chunks.h"
+
 namespace zd {
 namespace {
-
-// The pairs stand in chunks that never move once made, so a reader needs no lock while a writer adds more.
-// Chunk k holds 1024 << k entries, so 22 chunks hold every place an int32_t can name and the chunks made
-// are never more than twice what is used.
-constexpr int32_t kFirstChunkBits = 10;
-constexpr int32_t kChunkCount = 22;
-
-struct Spot {
-    int32_t chunk;
-    std::size_t offset;
-};
-
-Spot spotOf(int32_t place) {
-    const uint64_t shifted = static_cast<uint64_t>(place) + (uint64_t{1} << kFirstChunkBits);
-    const int32_t width = static_cast<int32_t>(std::bit_width(shifted)) - 1;
-    return Spot{width - kFirstChunkBits, static_cast<std::size_t>(shifted - (uint64_t{1} << width))};
-}
-
-std::size_t chunkSize(int32_t chunk) { return std::size_t{1} << (chunk + kFirstChunkBits); }
 
 struct Key {
     std::array<uint64_t, 6> bits{};
@@ -52,13 +34,13 @@ uint64_t hashOf(const Key& key) {
 }
 
 // Where each chunk stands, null until it is made.
-constinit std::atomic<TextureAxes*> chunks[kChunkCount]{};
+constinit std::atomic<TextureAxes*> chunks[kPlaceChunkCount]{};
 constinit std::atomic<int32_t> pairCount{0};
 
 const TextureAxes kZeroAxes{};
 
 const TextureAxes& pairAt(int32_t place) {
-    const Spot spot = spotOf(place);
+    const PlaceSpot spot = placeSpotOf(place);
     return chunks[spot.chunk].load(std::memory_order_acquire)[spot.offset];
 }
 
@@ -95,10 +77,10 @@ struct Lookup {
         const std::size_t slot = slotOf(key);
         if (slots[slot] >= 0) return slots[slot];
         // Two thousand million distinct pairs would take a hundred gigabytes before the places ran out.
-        const Spot spot = spotOf(count);
+        const PlaceSpot spot = placeSpotOf(count);
         TextureAxes* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
         if (entries == nullptr) {
-            entries = new TextureAxes[chunkSize(spot.chunk)];
+            entries = new TextureAxes[placeChunkSize(spot.chunk)];
             chunks[spot.chunk].store(entries, std::memory_order_release);
         }
         entries[spot.offset] = TextureAxes{u, v};

@@ -43,8 +43,12 @@ inline std::string selectionDump(const MapDocument& document) {
     return out + "\n";
 }
 
+// Whether a dump shows each face's drag anchor: the drag state a move sets afresh when it begins, which a
+// step of the undo history does not keep.
+enum class DragAnchors { Shown, Left };
+
 // Everything of the document's entities that the .map text does not show.
-inline std::string derivedDump(const MapDocument& document) {
+inline std::string derivedDump(const MapDocument& document, DragAnchors anchors = DragAnchors::Shown) {
     std::string out = "entities";
     dumpInt(out, document.entityCount);
     dumpInt(out, static_cast<int64_t>(document.entities.size()));
@@ -94,7 +98,8 @@ inline std::string derivedDump(const MapDocument& document) {
                 for (const Vec3& corner : polygon) dumpVec(out, corner);
                 dumpInt(out, plane.invalid);
                 dumpVec(out, plane.center);
-                dumpVec(out, dragAnchorOf(brush, static_cast<int32_t>(&plane - brush.planes.data())));
+                if (anchors == DragAnchors::Shown)
+                    dumpVec(out, dragAnchorOf(brush, static_cast<int32_t>(&plane - brush.planes.data())));
                 dumpInt(out, plane.dominantAxis);
             }
         }
@@ -103,7 +108,9 @@ inline std::string derivedDump(const MapDocument& document) {
 }
 
 // The map and its derived data, without the selection.
-inline std::string recordsDump(const MapDocument& document) { return formatMapText(document) + derivedDump(document); }
+inline std::string recordsDump(const MapDocument& document, DragAnchors anchors = DragAnchors::Shown) {
+    return formatMapText(document) + derivedDump(document, anchors);
+}
 
 inline std::string documentDump(const MapDocument& document) { return recordsDump(document) + selectionDump(document); }
 

@@ -283,6 +283,8 @@ TEST(UndoHistory, UndoAndRedoWalkTheStepsAndANewCommandDropsTheRedoSteps) {
 // (The selection is left out here: commands that change only the selection record no step.)
 TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
     std::mt19937 random(1234);
+    // A face's drag anchor is set afresh by every move as it begins, so a step need not bring it back.
+    constexpr test::DragAnchors kNoAnchors = test::DragAnchors::Left;
     const auto pick = [&random](int32_t n) {
         return std::uniform_int_distribution<int32_t>(0, n > 0 ? n - 1 : 0)(random);
     };
@@ -303,7 +305,7 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
     MapDocument document = smallMap();
     UndoHistory history;
     resetHistory(history, document);
-    const std::string start = recordsDump(document);
+    const std::string start = recordsDump(document, kNoAnchors);
     std::vector<std::string> texts{start};
     test::CompareOracle oracle;
     oracle.follow(document);
@@ -314,7 +316,7 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
             if (moved) {
                 oracle.follow(document);
                 const std::string& recorded = texts[static_cast<std::size_t>(history.doneCount)];
-                ASSERT_EQ(dumpDifference(recordsDump(document), recorded), "") << "round " << round;
+                ASSERT_EQ(dumpDifference(recordsDump(document, kNoAnchors), recorded), "") << "round " << round;
             }
             continue;
         }
@@ -355,13 +357,13 @@ TEST(UndoHistory, RandomCommandsUndosAndRedosKeepEveryRecordedState) {
         ASSERT_EQ(oracle.check(history, document, recorded), "") << "round " << round;
         if (recorded) {
             texts.resize(static_cast<std::size_t>(history.doneCount));
-            texts.push_back(recordsDump(document));
+            texts.push_back(recordsDump(document, kNoAnchors));
         }
         ASSERT_EQ(texts.size(), history.steps.size() + 1);
     }
     while (undoStep(history, document)) {
     }
-    EXPECT_EQ(dumpDifference(recordsDump(document), start), "");
+    EXPECT_EQ(dumpDifference(recordsDump(document, kNoAnchors), start), "");
 }
 
 // A history held to a few steps' worth of memory: the oldest steps go first, the ones left undo and redo exactly,

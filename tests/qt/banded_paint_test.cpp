@@ -19,6 +19,7 @@
 #include "loading/map_loader.h"
 #include "platform/qt/line_raster.h"
 #include "platform/qt/qimage_device.h"
+#include "test_entity_boxes.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
@@ -31,26 +32,6 @@ constexpr int32_t kHeight = 480;
 // The thread counts the banded paint is forced to: two and three split the surface unevenly, seven makes
 // bands of a few rows with most lines crossing several.
 constexpr int32_t kThreadCounts[] = {2, 3, 7};
-
-// Boxes around the lights and the player start, so entity boxes are drawn too.
-void configureEntityBoxes() {
-    zd::resetConfiguration();
-    for (const char* name : {"light", "info_player_start"}) {
-        zd::EntityBox box;
-        box.className = name;
-        const double h = 16;
-        const zd::Vec3 corners[] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}};
-        for (int i = 0; i < 4; ++i) {
-            const zd::Vec3 a = corners[i];
-            const zd::Vec3 b = corners[(i + 1) % 4];
-            box.edges.push_back(zd::Edge{a, b});
-            box.edges.push_back(zd::Edge{a + zd::Vec3{0, 0, 2 * h}, b + zd::Vec3{0, 0, 2 * h}});
-            box.edges.push_back(zd::Edge{a, a + zd::Vec3{0, 0, 2 * h}});
-        }
-        box.edgeCount = static_cast<int32_t>(box.edges.size());
-        zd::appendElement(zd::configuration.entityBoxes, zd::configuration.entityBoxCount, box);
-    }
-}
 
 // Hands every call on to a QImage device, counting the bands it is asked for.
 class CountingBandsDevice final : public zd::DrawingDevice {
@@ -226,7 +207,7 @@ class BandedPaintTest : public QObject {
 private slots:
     void init() {
         zd::createPens();
-        configureEntityBoxes();
+        zd::test::configureTestEntityBoxes();
     }
     void cleanup() {
         zd::setPaintThreads(0);

@@ -18,6 +18,7 @@
 #include "geometry/moves.h"
 #include "loading/map_loader.h"
 #include "platform/qt/qimage_device.h"
+#include "test_entity_boxes.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
@@ -81,26 +82,6 @@ Painted paintScene(const zd::MapDocument& document, zd::DrawContext& dc, bool bo
     return painted;
 }
 
-// Boxes around the lights and the player start, so entity boxes are culled too.
-void configureEntityBoxes() {
-    zd::resetConfiguration();
-    for (const char* name : {"light", "info_player_start"}) {
-        zd::EntityBox box;
-        box.className = name;
-        const double h = 16;
-        const zd::Vec3 corners[] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}};
-        for (int i = 0; i < 4; ++i) {
-            const zd::Vec3 a = corners[i];
-            const zd::Vec3 b = corners[(i + 1) % 4];
-            box.edges.push_back(zd::Edge{a, b});
-            box.edges.push_back(zd::Edge{a + zd::Vec3{0, 0, 2 * h}, b + zd::Vec3{0, 0, 2 * h}});
-            box.edges.push_back(zd::Edge{a, a + zd::Vec3{0, 0, 2 * h}});
-        }
-        box.edgeCount = static_cast<int32_t>(box.edges.size());
-        zd::appendElement(zd::configuration.entityBoxes, zd::configuration.entityBoxCount, box);
-    }
-}
-
 }  // namespace
 
 class SceneCullingTest : public QObject {
@@ -109,7 +90,7 @@ class SceneCullingTest : public QObject {
 private slots:
     void init() {
         zd::createPens();
-        configureEntityBoxes();
+        zd::test::configureTestEntityBoxes();
     }
     void cleanup() {
         zd::deletePens();

@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "bench_maps.h"
 #include "document/map_writer.h"
 #include "document/parallel_work.h"
+#include "fresh_open.h"
 
 namespace {
 
@@ -30,34 +29,6 @@ std::string mapFileOf(int32_t side) {
     const std::string path = (folder / ("e3m4-" + std::to_string(side * side) + "x.map")).string();
     if (!std::filesystem::exists(path)) zd::writeMapFile(zd::bench::gridOfCopies(zd::bench::largestMapText(), side), path);
     return path;
-}
-
-// The open and read times the fresh process prints, or false when it failed.
-bool runFreshOpen(const std::string& map, double& open, double& read) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string flag = "--open";
-    std::string binary = freshOpenBinary;
-    std::string file = map;
-    char* argv[] = {binary.data(), flag.data(), file.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string reply;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
-    ::close(out[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    double memory[2];
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(reply.c_str(), "%lf %lf %lf %lf", &open, &read, &memory[0], &memory[1]) == 4;
 }
 
 void BM_OpenToFirstFrameOnAllCores(benchmark::State& state) {
@@ -74,14 +45,13 @@ void BM_OpenToFirstFrameOnAllCores(benchmark::State& state) {
     double open = 1e30;
     double read = 1e30;
     for (auto _ : state) {
-        double openOnce = 0;
-        double readOnce = 0;
-        if (!runFreshOpen(map, openOnce, readOnce)) {
+        double figures[4];
+        if (!zd::bench::runFreshOpen(freshOpenBinary, map, figures)) {
             state.SkipWithError("the fresh process could not open the map");
             break;
         }
-        open = std::min(open, openOnce);
-        read = std::min(read, readOnce);
+        open = std::min(open, figures[0]);
+        read = std::min(read, figures[1]);
     }
     if (side != 1) std::filesystem::remove_all(std::filesystem::path(map).parent_path());
     state.counters["best_ms"] = open;

@@ -27,8 +27,6 @@
 #include <QPen>
 #include <QtTest>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,12 +43,12 @@
 #include "document/map_writer.h"
 #include "document/record_ops.h"
 #include "editing/structural_edits.h"
+#include "fresh_open.h"
 #include "paired_rounds.h"
 #include "platform/heap_reserve.h"
 #include "platform/platform.h"
 #include "platform/qt/line_raster.h"
 #include "platform/qt/qimage_device.h"
-#include "platform/heap_reserve.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_window.h"
 #include "shell/main_window.h"
@@ -60,8 +58,6 @@
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
-
-extern char** environ;
 
 namespace {
 
@@ -459,30 +455,6 @@ int openInFreshProcess(const char* path) {
     std::_Exit(0);
 }
 
-bool runFreshOpen(const std::string& map, double figures[4]) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string flag = "--open";
-    char* argv[] = {const_cast<char*>(selfPath.c_str()), flag.data(), const_cast<char*>(map.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, selfPath.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string reply;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
-    ::close(out[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(reply.c_str(), "%lf %lf %lf %lf", &figures[0], &figures[1], &figures[2], &figures[3]) == 4;
-}
-
 void BM_OpenToFirstFrame(benchmark::State& state) {
     if (mapMissing(state)) return;
     const auto side = static_cast<int32_t>(state.range(0));
@@ -490,7 +462,7 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
     double open = 1e30, read = 1e30, afterOpen = 1e30, afterCommands = 1e30;
     for (auto _ : state) {
         double figures[4];
-        if (!runFreshOpen(map, figures)) {
+        if (!zd::bench::runFreshOpen(selfPath, map, figures)) {
             state.SkipWithError("the fresh process could not open the map");
             return;
         }

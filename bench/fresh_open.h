@@ -33,7 +33,8 @@ inline bool runFreshOpen(const std::string& binary, const std::string& map, doub
     ::close(out[1]);
     std::string reply;
     char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<size_t>(got));
     ::close(out[0]);
     if (spawned != 0) return false;
     int status = 0;

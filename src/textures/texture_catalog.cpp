@@ -92,6 +92,13 @@ void refreshPalette(TextureCatalog& catalog) {
     catalog.paletteError = read.ok ? std::string() : read.error;
 }
 
+// The folder a map's relative WAD paths start from: "." for a bare file name, nothing for an untitled map.
+std::string mapFolderOf(const std::string& mapPath) {
+    if (mapPath.empty()) return {};
+    std::string folder = std::filesystem::path(mapPath).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
 }  // namespace
 
 std::string wadValueOf(const MapDocument& document) {
@@ -116,8 +123,7 @@ TextureSearch textureSearchOf(const MapDocument& document, const std::string& ma
                               const std::string& settingsFile) {
     TextureSearch search;
     search.wadValue = wadValueOf(document);
-    if (!mapPath.empty()) search.mapFolder = std::filesystem::path(mapPath).parent_path().string();
-    if (!mapPath.empty() && search.mapFolder.empty()) search.mapFolder = ".";
+    search.mapFolder = mapFolderOf(mapPath);
     search.texturePath = splitFolders(settingValue(settings, kTexturePathSetting));
     search.gameFolder = trimmed(settingValue(settings, kGameFolderSetting));
     search.settingsFile = settingsFile;
@@ -270,9 +276,7 @@ TextureCatalog& refreshKeptCatalog(const MapDocument& document, const std::strin
 
 const TextureCatalog& keptCatalogFor(const MapDocument& document, const std::string& mapPath) {
     TextureCatalog& catalog = keptTextureCatalog();
-    std::string folder;
-    if (!mapPath.empty()) folder = std::filesystem::path(mapPath).parent_path().string();
-    if (!mapPath.empty() && folder.empty()) folder = ".";
+    const std::string folder = mapFolderOf(mapPath);
     if (wadValueOf(document) != catalog.search.wadValue || folder != catalog.search.mapFolder)
         return refreshKeptCatalog(document, mapPath);
     return catalog;

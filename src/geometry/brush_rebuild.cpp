@@ -179,40 +179,39 @@ public:
         mask_ = size - 1;
     }
 
-    // What addSide needs of a corner; a polygon's corners are keyed once each, though each starts one side
-    // and ends another.
-    // place is where the point stands in the vertex table, which an edge keeps instead of the point.
-    struct Corner {
-        Vec3 point;
-        std::uint64_t hash;
-        bool hasNaN;
-        int32_t place;
-    };
-
-    static Corner corner(const Vec3* points, std::size_t place) {
-        const Vec3 point = points[place];
-        return Corner{point, pointHash(point), zd::hasNaN(point), static_cast<int32_t>(place)};
+    // A corner's key: a hash that agrees with == (0 and -0 alike) with its lowest bit clear, or 1 when the
+    // point has a NaN, which equals nothing. A polygon's corners are keyed once each, though each starts one
+    // side and ends another.
+    static std::uint64_t keyOf(Vec3 v) {
+        // Adding 0 turns -0 into 0 and leaves every other value as it is.
+        const std::uint64_t x = bitsOf(v.x + 0.0);
+        const std::uint64_t y = bitsOf(v.y + 0.0);
+        const std::uint64_t z = bitsOf(v.z + 0.0);
+        const bool nan = (x & kNoSign) > kInfinity || (y & kNoSign) > kInfinity || (z & kNoSign) > kInfinity;
+        const std::uint64_t hash = mixBits(x * 0x9e3779b97f4a7c15ULL ^ y * 0xc2b2ae3d27d4eb4fULL ^ z * 0x165667b19e3779f9ULL);
+        return nan ? 1 : hash & ~std::uint64_t{1};
     }
 
-    // Appends the side to `edges` unless a stored edge equals it in either direction, comparing all six
-    // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing); `points` is the vertex table the
-    // edges' places point into.
-    void addSide(std::vector<BrushEdge>& edges, const Vec3* points, const Corner& from, const Corner& to) {
-        const Vec3 start = from.point;
-        const Vec3 end = to.point;
+    // Appends the side from place `from` to place `to` of the vertex table `points` to `edges` unless a stored
+    // edge equals it in either direction, comparing all six coordinates exactly; the keys are keyOf the two
+    // points. `edges` has room for every side of the brush.
+    void addSide(BrushEdge* edges, std::size_t& count, const Vec3* points, int32_t from, int32_t to,
+                 std::uint64_t fromKey, std::uint64_t toKey) {
         // A NaN never equals anything, so such a side is always new and no later side can match it.
-        if (from.hasNaN || to.hasNaN) {
-            edges.push_back(BrushEdge{from.place, to.place});
+        if (((fromKey | toKey) & 1) != 0) {
+            edges[count++] = BrushEdge{from, to};
             return;
         }
-        const std::uint64_t hash = from.hash + to.hash;
+        // Both keys are mixed already, so their sum is spread as well; its high half checks a slot's edge.
+        const std::uint64_t hash = fromKey + toKey;
         const std::uint32_t check = static_cast<std::uint32_t>(hash >> 32);
-        std::size_t slot = static_cast<std::size_t>(mixBits(hash)) & mask_;
-        for (;; slot = (slot + 1) & mask_) {
+        const Vec3 start = points[static_cast<std::size_t>(from)];
+        const Vec3 end = points[static_cast<std::size_t>(to)];
+        for (std::size_t slot = static_cast<std::size_t>(hash >> 1) & mask_;; slot = (slot + 1) & mask_) {
             Slot& entry = slots_[slot];
             if (entry.stamp != stamp_) {
-                entry = Slot{stamp_, check, static_cast<int32_t>(edges.size())};
-                edges.push_back(BrushEdge{from.place, to.place});
+                entry = Slot{stamp_, check, static_cast<int32_t>(count)};
+                edges[count++] = BrushEdge{from, to};
                 return;
             }
             if (entry.check == check && sameEdge(edges[static_cast<std::size_t>(entry.index)], points, start, end))
@@ -227,23 +226,19 @@ private:
         int32_t index = 0;
     };
 
-    static bool sameEdge(const BrushEdge& edge, const Vec3* points, Vec3 start, Vec3 end) {
-        const Vec3 a = points[static_cast<std::size_t>(edge.start)];
-        const Vec3 b = points[static_cast<std::size_t>(edge.end)];
-        return (a == start && b == end) || (a == end && b == start);
-    }
+    static constexpr std::uint64_t kNoSign = 0x7fffffffffffffffULL;
+    static constexpr std::uint64_t kInfinity = 0x7ff0000000000000ULL;
 
-    // A hash that agrees with ==: 0 and -0 hash alike.
-    static std::uint64_t coordinateBits(double value) {
-        if (value == 0.0) return 0;
+    static std::uint64_t bitsOf(double value) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         return bits;
     }
 
-    static std::uint64_t pointHash(Vec3 v) {
-        return mixBits(coordinateBits(v.x) * 0x9e3779b97f4a7c15ULL ^ coordinateBits(v.y) * 0xc2b2ae3d27d4eb4fULL ^
-                       coordinateBits(v.z) * 0x165667b19e3779f9ULL);
+    static bool sameEdge(const BrushEdge& edge, const Vec3* points, Vec3 start, Vec3 end) {
+        const Vec3 a = points[static_cast<std::size_t>(edge.start)];
+        const Vec3 b = points[static_cast<std::size_t>(edge.end)];
+        return (a == start && b == end) || (a == end && b == start);
     }
 
     std::vector<Slot> slots_;
@@ -252,7 +247,9 @@ private:
 };
 
 thread_local EdgeIndex edgeScratch;
+// The edges being gathered, and the keys of the corners of the vertex table, one per corner.
 thread_local std::vector<BrushEdge> edgeList;
+thread_local std::vector<std::uint64_t> cornerKeys;
 
 enum class Clip { Unchanged, Cut, Emptied };
 
@@ -372,25 +369,34 @@ FaceBuild buildFaceWithinBudget(Brush& brush, int32_t planeIndex, const Clippers
 // Every side of every face's polygon, plane by plane, once: a side equal to one gathered already in either
 // direction is left out. The edges point into the brush's vertex table as it stands.
 void gatherEdges(Brush& brush) {
-    std::vector<BrushEdge>& edges = edgeList;
-    edges.clear();
-    EdgeIndex& edgeIndex = edgeScratch;
     const Vec3* const points = brush.vertices.data();
-    edgeIndex.begin(brush.vertices.size());
+    const std::size_t corners = brush.vertices.size();
+    std::vector<std::uint64_t>& keys = cornerKeys;
+    if (keys.size() < corners) keys.resize(std::max(corners, 2 * keys.size()));
+    for (std::size_t k = 0; k < corners; ++k) keys[k] = EdgeIndex::keyOf(points[k]);
+    // A face whose corners lie outside the table has no sides; the others' ranges of the table may overlap
+    // in a brush not rebuilt whole, so the sides are counted.
+    std::size_t sides = 0;
+    for (const Plane& plane : brush.planes) sides += polygonOf(brush, plane).size();
+    std::vector<BrushEdge>& edgeTable = edgeList;
+    if (edgeTable.size() < sides) edgeTable.resize(std::max(sides, 2 * edgeTable.size()));
+    BrushEdge* const edges = edgeTable.data();
+    std::size_t count = 0;
+    EdgeIndex& edgeIndex = edgeScratch;
+    edgeIndex.begin(sides);
     for (const Plane& plane : brush.planes) {
         const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
         if (n == 0 || polygonOf(brush, plane).size() != n) continue;
-        const auto start = static_cast<std::size_t>(plane.polygonStart);
-        const EdgeIndex::Corner first = EdgeIndex::corner(points, start);
-        EdgeIndex::Corner from = first;
-        for (std::size_t j = 0; j < n; ++j) {
-            const EdgeIndex::Corner to = j + 1 == n ? first : EdgeIndex::corner(points, start + j + 1);
-            edgeIndex.addSide(edges, points, from, to);
-            from = to;
-        }
+        const auto start = static_cast<int32_t>(plane.polygonStart);
+        const auto last = start + static_cast<int32_t>(n) - 1;
+        for (int32_t j = start; j < last; ++j)
+            edgeIndex.addSide(edges, count, points, j, j + 1, keys[static_cast<std::size_t>(j)],
+                              keys[static_cast<std::size_t>(j) + 1]);
+        edgeIndex.addSide(edges, count, points, last, start, keys[static_cast<std::size_t>(last)],
+                          keys[static_cast<std::size_t>(start)]);
     }
-    brush.edges.assign(edges.begin(), edges.end());
-    brush.edgeCount = static_cast<int32_t>(brush.edges.size());
+    brush.edges.assign(edges, edges + count);
+    brush.edgeCount = static_cast<int32_t>(count);
 }
 
 // The corners of every face of the brush being rebuilt, plane by plane, before they become its vertex table:

@@ -262,15 +262,32 @@ Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output
     const Vec3* const in = v.begin();
     const Vec3 normal = clipper.normal;
     const double distance = clipper.distance;
+    // The corners up to the first one outside are inside: the cut copies them as they are and starts at the
+    // crossing before that corner, with the levels (dot products with the normal) already found, so no level
+    // is computed twice.
+    const double firstLevel = dot(normal, in[0]);
+    double previous = firstLevel;
+    double level = firstLevel;
     std::size_t k = 0;
-    while (k < n && dot(normal, in[k]) <= distance) ++k;
-    if (k == n) return Clip::Unchanged;
+    if (firstLevel <= distance) {
+        for (k = 1; k < n; ++k) {
+            level = dot(normal, in[k]);
+            if (!(level <= distance)) break;
+            previous = level;
+        }
+        if (k == n) return Clip::Unchanged;
+    }
     Vec3* const out = output.room(2 * n);
     std::size_t m = 0;
-    double previous = dot(normal, in[0]);
-    for (k = 0; k < n; ++k) {
+    if (k > 0) {
+        for (; m < k; ++m) out[m] = in[m];
+        const double t = (distance - previous) / (level - previous);
+        out[m++] = in[k - 1] + (in[k] - in[k - 1]) * t;
+        previous = level;
+    }
+    for (; k < n; ++k) {
         const std::size_t next = k + 1 == n ? 0 : k + 1;
-        const double following = dot(normal, in[next]);
+        const double following = next == 0 ? firstLevel : dot(normal, in[next]);
         const bool inside = previous <= distance;
         const bool nextInside = following <= distance;
         if (inside) out[m++] = in[k];

@@ -422,6 +422,24 @@ TEST(RebuildReference, AbsurdNumbersRebuildAsTheReferenceBitForBit) {
         Brush& brush = world.brushes.back();
         for (const Plane& plane : planes) appendElement(brush.planes, brush.planeCount, plane);
     }
+    // Faces without an equation keep the polygons they hold, whose sides meet -0 beside 0, NaN corners and
+    // copies of one NaN side.
+    const Vec3 p{0, 0, 0};
+    const std::vector<std::vector<Vec3>> kept = {
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},           {{-0.0, -0.0, 0}, {1, 0, -0.0}, {0, -1, 0}},
+        {{nan, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 0, 0}}, {{nan, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {nan, 0, 0}},                     {{1, -0.0, 0}, {-0.0, 0, 0}, {0, 1, -0.0}},
+    };
+    appendElement(world.brushes, world.brushCount, defaultBrush);
+    Brush& keeping = world.brushes.back();
+    for (const std::vector<Vec3>& corners : kept) {
+        Plane& plane = keeping.planes[static_cast<std::size_t>(
+            appendElement(keeping.planes, keeping.planeCount, through(p, p, p)))];
+        plane.polygonStart = static_cast<int32_t>(keeping.vertices.size());
+        plane.polygonCount = static_cast<int32_t>(corners.size());
+        keeping.vertices.insert(keeping.vertices.end(), corners.begin(), corners.end());
+    }
+    keeping.vertexCount = static_cast<int32_t>(keeping.vertices.size());
     expectRebuildsAsTheReference(document, "absurd numbers");
 }
 

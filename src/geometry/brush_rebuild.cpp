@@ -200,8 +200,7 @@ public:
         shift_ = 64 - bits;
     }
 
-    // A corner's key, which agrees with == (0 and -0 alike); a polygon's corners are keyed once each, though
-    // each starts one side and ends another.
+    // A corner's key, which agrees with == (0 and -0 alike).
     static std::uint64_t keyOf(Vec3 v) {
         // Adding 0 turns -0 into 0 and leaves every other value as it is.
         return bitsOf(v.x + 0.0) * 0x9e3779b97f4a7c15ULL ^ bitsOf(v.y + 0.0) * 0xc2b2ae3d27d4eb4fULL ^
@@ -210,8 +209,8 @@ public:
 
     // Appends the side from place `from` to place `to` of the vertex table `points` to `edges` unless a stored
     // edge equals it in either direction, comparing all six coordinates exactly; the keys are keyOf the two
-    // points. `edges` has room for every side of the brush.
-    void addSide(BrushEdge* edges, std::size_t& count, const Vec3* points, int32_t from, int32_t to,
+    // points.
+    void addSide(std::vector<BrushEdge>& edges, const Vec3* points, int32_t from, int32_t to,
                  std::uint64_t fromKey, std::uint64_t toKey) {
         // The sum is the same both ways round. Its halves are folded together and multiplied: the product's
         // high bits depend on all of it, so they pick the slot, and the bits below check a slot's edge before
@@ -224,8 +223,8 @@ public:
         for (std::size_t slot = static_cast<std::size_t>(hash >> shift_);; slot = (slot + 1) & mask_) {
             Slot& entry = slots_[slot];
             if (entry.stamp != stamp_) {
-                entry = Slot{stamp_, check, static_cast<int32_t>(count)};
-                edges[count++] = BrushEdge{from, to};
+                entry = Slot{stamp_, check, static_cast<int32_t>(edges.size())};
+                edges.push_back(BrushEdge{from, to});
                 return;
             }
             if (entry.check == check) {
@@ -233,7 +232,7 @@ public:
                 // A NaN never equals anything, so a side with one is new; it is not stored either, or every
                 // copy of one NaN side would lengthen the same chain of slots.
                 if (hasNaN(start) || hasNaN(end)) {
-                    edges[count++] = BrushEdge{from, to};
+                    edges.push_back(BrushEdge{from, to});
                     return;
                 }
             }
@@ -266,9 +265,7 @@ private:
 };
 
 thread_local EdgeIndex edgeScratch;
-// The edges being gathered, and the keys of the corners of the vertex table, one per corner.
 thread_local std::vector<BrushEdge> edgeList;
-thread_local std::vector<std::uint64_t> cornerKeys;
 
 enum class Clip { Unchanged, Cut, Emptied };
 
@@ -405,34 +402,28 @@ FaceBuild buildFaceWithinBudget(Brush& brush, int32_t planeIndex, const Clippers
 // Every side of every face's polygon, plane by plane, once: a side equal to one gathered already in either
 // direction is left out. The edges point into the brush's vertex table as it stands.
 void gatherEdges(Brush& brush) {
-    const Vec3* const points = brush.vertices.data();
-    const std::size_t corners = brush.vertices.size();
-    std::vector<std::uint64_t>& keys = cornerKeys;
-    if (keys.size() < corners) keys.resize(std::max(corners, 2 * keys.size()));
-    for (std::size_t k = 0; k < corners; ++k) keys[k] = EdgeIndex::keyOf(points[k]);
-    // A face whose corners lie outside the table has no sides; the others' ranges of the table may overlap
-    // in a brush not rebuilt whole, so the sides are counted.
-    std::size_t sides = 0;
-    for (const Plane& plane : brush.planes) sides += polygonOf(brush, plane).size();
-    std::vector<BrushEdge>& edgeTable = edgeList;
-    if (edgeTable.size() < sides) edgeTable.resize(std::max(sides, 2 * edgeTable.size()));
-    BrushEdge* const edges = edgeTable.data();
-    std::size_t count = 0;
+    std::vector<BrushEdge>& edges = edgeList;
+    edges.clear();
     EdgeIndex& edgeIndex = edgeScratch;
-    edgeIndex.begin(sides);
+    const Vec3* const points = brush.vertices.data();
+    edgeIndex.begin(brush.vertices.size());
     for (const Plane& plane : brush.planes) {
         const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
         if (n == 0 || polygonOf(brush, plane).size() != n) continue;
         const auto start = static_cast<int32_t>(plane.polygonStart);
         const auto last = start + static_cast<int32_t>(n) - 1;
-        for (int32_t j = start; j < last; ++j)
-            edgeIndex.addSide(edges, count, points, j, j + 1, keys[static_cast<std::size_t>(j)],
-                              keys[static_cast<std::size_t>(j) + 1]);
-        edgeIndex.addSide(edges, count, points, last, start, keys[static_cast<std::size_t>(last)],
-                          keys[static_cast<std::size_t>(start)]);
+        // Each corner is keyed once, though it starts one side and ends another.
+        const std::uint64_t firstKey = EdgeIndex::keyOf(points[static_cast<std::size_t>(start)]);
+        std::uint64_t fromKey = firstKey;
+        for (int32_t j = start; j < last; ++j) {
+            const std::uint64_t toKey = EdgeIndex::keyOf(points[static_cast<std::size_t>(j) + 1]);
+            edgeIndex.addSide(edges, points, j, j + 1, fromKey, toKey);
+            fromKey = toKey;
+        }
+        edgeIndex.addSide(edges, points, last, start, fromKey, firstKey);
     }
-    brush.edges.assign(edges, edges + count);
-    brush.edgeCount = static_cast<int32_t>(count);
+    brush.edges.assign(edges.begin(), edges.end());
+    brush.edgeCount = static_cast<int32_t>(brush.edges.size());
 }
 
 // The corners of every face of the brush being rebuilt, plane by plane, before they become its vertex table:

@@ -334,23 +334,23 @@ TEST(RebuildReference, HostileBrushesRebuildAsTheReferenceBitForBit) {
         fans += "}\n";
     }
     fans += "}\n";
-    // Planes tangent to a sphere, and a prism of many sides: large polygons and many shared edges.
+    // Planes tangent to a sphere at the crossings of 16 circles of latitude and 24 meridians, and a prism of
+    // many sides: large polygons and many shared edges. A plane's points are its point of contact and that
+    // point moved east and north, which makes the normal point outwards.
     std::string sphere;
-    const double golden = M_PI * (3.0 - std::sqrt(5.0));
-    const int count = 600;
     char line[256];
-    for (int i = 0; i < count; ++i) {
-        const double z = 1.0 - 2.0 * (i + 0.5) / count;
-        const double r = std::sqrt(1.0 - z * z);
-        const double x = r * std::cos(golden * i), y = r * std::sin(golden * i);
-        const double ax = std::fabs(z) < 0.9 ? 0 : 1, az = std::fabs(z) < 0.9 ? 1 : 0;
-        const double t1x = -az * y, t1y = az * x - ax * z, t1z = ax * y;
-        const double t2x = y * t1z - z * t1y, t2y = z * t1x - x * t1z, t2z = x * t1y - y * t1x;
-        const double px = 4000 * x, py = 4000 * y, pz = 4000 * z;
-        std::snprintf(line, sizeof line, "( %.3f %.3f %.3f ) ( %.3f %.3f %.3f ) ( %.3f %.3f %.3f ) b 0 0 0 1 1\n", px,
-                      py, pz, px + 64 * t2x, py + 64 * t2y, pz + 64 * t2z, px + 64 * t1x, py + 64 * t1y, pz + 64 * t1z);
-        sphere += line;
-    }
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 24; ++column) {
+            const double latitude = M_PI * ((row + 0.5) / 16 - 0.5), longitude = 2 * M_PI * column / 24;
+            const Vec3 up{std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude),
+                          std::sin(latitude)};
+            const Vec3 east{-std::sin(longitude), std::cos(longitude), 0};
+            const Vec3 north = cross(east, up);
+            const Vec3 at = up * 3000.0, toEast = at + east * 64.0, toNorth = at + north * 64.0;
+            std::snprintf(line, sizeof line, "( %.4f %.4f %.4f ) ( %.4f %.4f %.4f ) ( %.4f %.4f %.4f ) b 0 0 0 1 1\n",
+                          at.x, at.y, at.z, toEast.x, toEast.y, toEast.z, toNorth.x, toNorth.y, toNorth.z);
+            sphere += line;
+        }
     std::string prism;
     for (int k = 0; k < 200; ++k) {
         const double a = 2 * M_PI * k / 200;

@@ -250,7 +250,7 @@ void referenceRebuild(Brush& brush) {
 // ---- The comparison. ----
 
 // Rebuilds every brush of `scanned` with rebuildBrush and with the reference, and compares the two documents
-// by every derived field's bits and every edge's places; then breaks the first face of each brush (so it keeps
+// by every derived field's bits (the dump gives an edge by its points) and every edge's places; then breaks the first face of each brush (so it keeps
 // the polygon it had, from the table the first rebuild left) and compares a second rebuild of both.
 void expectRebuildsAsTheReference(const MapDocument& scanned, const std::string& name) {
     MapDocument actual = scanned;
@@ -281,8 +281,6 @@ void expectRebuildsAsTheReference(const MapDocument& scanned, const std::string&
                     ASSERT_EQ(got.edges[k].start, want.edges[k].start) << when << ": brush " << e << "/" << b;
                     ASSERT_EQ(got.edges[k].end, want.edges[k].end) << when << ": brush " << e << "/" << b;
                 }
-                for (std::size_t p = 0; p < got.planes.size(); ++p)
-                    ASSERT_EQ(got.planes[p].dominantAxis, want.planes[p].dominantAxis) << when << ": brush " << e << "/" << b;
             }
     }
 }

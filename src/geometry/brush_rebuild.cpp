@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <unordered_set>
 #include <utility>
@@ -42,10 +43,13 @@ thread_local ClipPolygon clipOutput;
 // Planes that clip the faces of a brush: each distinct equation once. A plane whose normal and distance
 // equal those of an earlier plane of the brush cuts nothing the earlier one did not, so clipping by it again
 // is skipped; without that, a file of thousands of copies of one plane line takes hours to read.
+// The tables only ever grow, so that a drag's rebuilds allocate nothing; the first `distinct` places of
+// `first` and `second` and the first planes' places of `classOf` are the brush's.
 struct Clippers {
     std::vector<int32_t> first;   // the first plane of each distinct equation, in plane order
     std::vector<int32_t> second;  // per equation, its second plane, or -1
     std::vector<int32_t> classOf; // per plane, the index of its equation in `first`, or -1 when invalid
+    std::size_t distinct = 0;
 };
 
 thread_local Clippers clipperScratch;
@@ -77,7 +81,7 @@ enum class FaceBuild { Built, Kept, OverBudget };
 
 // How many distinct planes clip each face of a brush with these clippers.
 std::size_t clipperCount(const Clippers& clippers) {
-    return clippers.first.size() <= kMostClippers ? clippers.first.size() : kBrokenBrushClippers;
+    return clippers.distinct <= kMostClippers ? clippers.distinct : kBrokenBrushClippers;
 }
 
 std::uint64_t mixBits(std::uint64_t bits) {
@@ -123,44 +127,56 @@ struct EquationEqual {
 // Sorts the valid planes of the brush into distinct equations. A NaN never equals anything, so a plane with
 // one is an equation of its own, as the comparison of its coordinates would have it.
 void findClippers(const std::vector<Plane>& planes, Clippers& clippers) {
-    clippers.first.clear();
-    clippers.second.clear();
-    clippers.classOf.assign(planes.size(), -1);
-    std::unordered_set<int32_t, EquationHash, EquationEqual> known(0, EquationHash{&planes},
-                                                                   EquationEqual{&planes});
-    bool hashed = false;
-    for (std::size_t q = 0; q < planes.size(); ++q) {
+    const std::size_t planeCount = planes.size();
+    if (clippers.classOf.size() < planeCount) {
+        const std::size_t size = std::max(planeCount, 2 * clippers.classOf.size());
+        clippers.first.resize(size);
+        clippers.second.resize(size);
+        clippers.classOf.resize(size);
+    }
+    int32_t* const first = clippers.first.data();
+    int32_t* const second = clippers.second.data();
+    int32_t* const classOf = clippers.classOf.data();
+    std::size_t distinct = 0;
+    // Only a brush of more than kLinearSearchLimit equations makes the hash table.
+    std::optional<std::unordered_set<int32_t, EquationHash, EquationEqual>> known;
+    for (std::size_t q = 0; q < planeCount; ++q) {
         const Plane& plane = planes[q];
+        classOf[q] = -1;
         if (plane.invalid != 0) continue;
         const int32_t index = static_cast<int32_t>(q);
         int32_t found = -1;
         if (!hasNaN(plane.normal) && !std::isnan(plane.distance)) {
-            if (clippers.first.size() < kLinearSearchLimit) {
-                for (std::size_t c = 0; c < clippers.first.size() && found < 0; ++c)
-                    if (sameEquation(planes[static_cast<std::size_t>(clippers.first[c])], plane))
+            if (distinct < kLinearSearchLimit) {
+                for (std::size_t c = 0; c < distinct; ++c)
+                    if (sameEquation(planes[static_cast<std::size_t>(first[c])], plane)) {
                         found = static_cast<int32_t>(c);
+                        break;
+                    }
             } else {
-                if (!hashed) {
-                    hashed = true;
-                    for (const int32_t f : clippers.first)
-                        if (!hasNaN(planes[static_cast<std::size_t>(f)].normal) &&
-                            !std::isnan(planes[static_cast<std::size_t>(f)].distance))
-                            known.insert(f);
+                if (!known) {
+                    known.emplace(0, EquationHash{&planes}, EquationEqual{&planes});
+                    for (std::size_t c = 0; c < distinct; ++c)
+                        if (!hasNaN(planes[static_cast<std::size_t>(first[c])].normal) &&
+                            !std::isnan(planes[static_cast<std::size_t>(first[c])].distance))
+                            known->insert(first[c]);
                 }
-                const auto hit = known.find(index);
-                if (hit != known.end()) found = clippers.classOf[static_cast<std::size_t>(*hit)];
+                const auto hit = known->find(index);
+                if (hit != known->end()) found = classOf[static_cast<std::size_t>(*hit)];
             }
         }
         if (found >= 0) {
-            clippers.classOf[q] = found;
-            if (clippers.second[static_cast<std::size_t>(found)] < 0) clippers.second[static_cast<std::size_t>(found)] = index;
+            classOf[q] = found;
+            if (second[static_cast<std::size_t>(found)] < 0) second[static_cast<std::size_t>(found)] = index;
             continue;
         }
-        clippers.classOf[q] = static_cast<int32_t>(clippers.first.size());
-        clippers.first.push_back(index);
-        clippers.second.push_back(-1);
-        if (hashed && !hasNaN(plane.normal) && !std::isnan(plane.distance)) known.insert(index);
+        classOf[q] = static_cast<int32_t>(distinct);
+        first[distinct] = index;
+        second[distinct] = -1;
+        ++distinct;
+        if (known && !hasNaN(plane.normal) && !std::isnan(plane.distance)) known->insert(index);
     }
+    clippers.distinct = distinct;
 }
 
 // The edge table's look-up: an open-addressing table of edge indices, keyed by a hash that both directions of
@@ -171,52 +187,55 @@ public:
     // Prepares for a brush of at most `sides` polygon sides.
     void begin(std::size_t sides) {
         std::size_t size = 32;
-        while (size < 2 * sides) size *= 2;
+        int bits = 5;
+        while (size < 2 * sides) {
+            size *= 2;
+            ++bits;
+        }
         if (slots_.size() < size || ++stamp_ == 0) {
             slots_.assign(std::max(size, slots_.size()), Slot{});
             stamp_ = 1;
         }
         mask_ = size - 1;
+        shift_ = 64 - bits;
     }
 
-    // What addSide needs of a corner; a polygon's corners are keyed once each, though each starts one side
-    // and ends another.
-    // place is where the point stands in the vertex table, which an edge keeps instead of the point.
-    struct Corner {
-        Vec3 point;
-        std::uint64_t hash;
-        bool hasNaN;
-        int32_t place;
-    };
-
-    static Corner corner(const Vec3* points, std::size_t place) {
-        const Vec3 point = points[place];
-        return Corner{point, pointHash(point), zd::hasNaN(point), static_cast<int32_t>(place)};
+    // A corner's key, which agrees with == (0 and -0 alike).
+    static std::uint64_t keyOf(Vec3 v) {
+        // Adding 0 turns -0 into 0 and leaves every other value as it is.
+        return bitsOf(v.x + 0.0) * 0x9e3779b97f4a7c15ULL ^ bitsOf(v.y + 0.0) * 0xc2b2ae3d27d4eb4fULL ^
+               bitsOf(v.z + 0.0) * 0x165667b19e3779f9ULL;
     }
 
-    // Appends the side to `edges` unless a stored edge equals it in either direction, comparing all six
-    // coordinates exactly (so 0 and -0 are equal and a NaN equals nothing); `points` is the vertex table the
-    // edges' places point into.
-    void addSide(std::vector<BrushEdge>& edges, const Vec3* points, const Corner& from, const Corner& to) {
-        const Vec3 start = from.point;
-        const Vec3 end = to.point;
-        // A NaN never equals anything, so such a side is always new and no later side can match it.
-        if (from.hasNaN || to.hasNaN) {
-            edges.push_back(BrushEdge{from.place, to.place});
-            return;
-        }
-        const std::uint64_t hash = from.hash + to.hash;
-        const std::uint32_t check = static_cast<std::uint32_t>(hash >> 32);
-        std::size_t slot = static_cast<std::size_t>(mixBits(hash)) & mask_;
-        for (;; slot = (slot + 1) & mask_) {
+    // Appends the side from place `from` to place `to` of the vertex table `points` to `edges` unless a stored
+    // edge equals it in either direction, comparing all six coordinates exactly; the keys are keyOf the two
+    // points.
+    void addSide(std::vector<BrushEdge>& edges, const Vec3* points, int32_t from, int32_t to,
+                 std::uint64_t fromKey, std::uint64_t toKey) {
+        // The sum is the same both ways round. Its halves are folded together and multiplied: the product's
+        // high bits depend on all of it, so they pick the slot, and the bits below check a slot's edge before
+        // its points are compared.
+        const std::uint64_t sum = fromKey + toKey;
+        const std::uint64_t hash = (sum ^ (sum >> 32)) * 0xff51afd7ed558ccdULL;
+        const std::uint32_t check = static_cast<std::uint32_t>(hash >> 16);
+        const Vec3 start = points[static_cast<std::size_t>(from)];
+        const Vec3 end = points[static_cast<std::size_t>(to)];
+        for (std::size_t slot = static_cast<std::size_t>(hash >> shift_);; slot = (slot + 1) & mask_) {
             Slot& entry = slots_[slot];
             if (entry.stamp != stamp_) {
                 entry = Slot{stamp_, check, static_cast<int32_t>(edges.size())};
-                edges.push_back(BrushEdge{from.place, to.place});
+                edges.push_back(BrushEdge{from, to});
                 return;
             }
-            if (entry.check == check && sameEdge(edges[static_cast<std::size_t>(entry.index)], points, start, end))
-                return;
+            if (entry.check == check) {
+                if (sameEdge(edges[static_cast<std::size_t>(entry.index)], points, start, end)) return;
+                // A NaN never equals anything, so a side with one is new; it is not stored either, or every
+                // copy of one NaN side would lengthen the same chain of slots.
+                if (hasNaN(start) || hasNaN(end)) {
+                    edges.push_back(BrushEdge{from, to});
+                    return;
+                }
+            }
         }
     }
 
@@ -227,27 +246,21 @@ private:
         int32_t index = 0;
     };
 
+    static std::uint64_t bitsOf(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+
     static bool sameEdge(const BrushEdge& edge, const Vec3* points, Vec3 start, Vec3 end) {
         const Vec3 a = points[static_cast<std::size_t>(edge.start)];
         const Vec3 b = points[static_cast<std::size_t>(edge.end)];
         return (a == start && b == end) || (a == end && b == start);
     }
 
-    // A hash that agrees with ==: 0 and -0 hash alike.
-    static std::uint64_t coordinateBits(double value) {
-        if (value == 0.0) return 0;
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    }
-
-    static std::uint64_t pointHash(Vec3 v) {
-        return mixBits(coordinateBits(v.x) * 0x9e3779b97f4a7c15ULL ^ coordinateBits(v.y) * 0xc2b2ae3d27d4eb4fULL ^
-                       coordinateBits(v.z) * 0x165667b19e3779f9ULL);
-    }
-
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    int shift_ = 0;
     std::uint32_t stamp_ = 0;
 };
 
@@ -265,15 +278,32 @@ Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output
     const Vec3* const in = v.begin();
     const Vec3 normal = clipper.normal;
     const double distance = clipper.distance;
+    // The corners up to the first one outside are inside: the cut copies them as they are and starts at the
+    // crossing before that corner, with the levels (dot products with the normal) already found, so no level
+    // is computed twice.
+    const double firstLevel = dot(normal, in[0]);
+    double previous = firstLevel;
+    double level = firstLevel;
     std::size_t k = 0;
-    while (k < n && dot(normal, in[k]) <= distance) ++k;
-    if (k == n) return Clip::Unchanged;
+    if (firstLevel <= distance) {
+        for (k = 1; k < n; ++k) {
+            level = dot(normal, in[k]);
+            if (!(level <= distance)) break;
+            previous = level;
+        }
+        if (k == n) return Clip::Unchanged;
+    }
     Vec3* const out = output.room(2 * n);
     std::size_t m = 0;
-    double previous = dot(normal, in[0]);
-    for (k = 0; k < n; ++k) {
+    if (k > 0) {
+        for (; m < k; ++m) out[m] = in[m];
+        const double t = (distance - previous) / (level - previous);
+        out[m++] = in[k - 1] + (in[k] - in[k - 1]) * t;
+        previous = level;
+    }
+    for (; k < n; ++k) {
         const std::size_t next = k + 1 == n ? 0 : k + 1;
-        const double following = dot(normal, in[next]);
+        const double following = next == 0 ? firstLevel : dot(normal, in[next]);
         const bool inside = previous <= distance;
         const bool nextInside = following <= distance;
         if (inside) out[m++] = in[k];
@@ -351,7 +381,7 @@ FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& cli
     }
     if (pending >= 0) clipBy(pending);
     if (work > budget) return FaceBuild::OverBudget;
-    if (count < clippers.first.size()) brush.broken = 1;
+    if (count < clippers.distinct) brush.broken = 1;
     corners.insert(corners.end(), polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(polygon->size);
     computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
@@ -380,14 +410,17 @@ void gatherEdges(Brush& brush) {
     for (const Plane& plane : brush.planes) {
         const std::size_t n = static_cast<std::size_t>(plane.polygonCount);
         if (n == 0 || polygonOf(brush, plane).size() != n) continue;
-        const auto start = static_cast<std::size_t>(plane.polygonStart);
-        const EdgeIndex::Corner first = EdgeIndex::corner(points, start);
-        EdgeIndex::Corner from = first;
-        for (std::size_t j = 0; j < n; ++j) {
-            const EdgeIndex::Corner to = j + 1 == n ? first : EdgeIndex::corner(points, start + j + 1);
-            edgeIndex.addSide(edges, points, from, to);
-            from = to;
+        const auto start = static_cast<int32_t>(plane.polygonStart);
+        const auto last = start + static_cast<int32_t>(n) - 1;
+        // Each corner is keyed once, though it starts one side and ends another.
+        const std::uint64_t firstKey = EdgeIndex::keyOf(points[static_cast<std::size_t>(start)]);
+        std::uint64_t fromKey = firstKey;
+        for (int32_t j = start; j < last; ++j) {
+            const std::uint64_t toKey = EdgeIndex::keyOf(points[static_cast<std::size_t>(j) + 1]);
+            edgeIndex.addSide(edges, points, j, j + 1, fromKey, toKey);
+            fromKey = toKey;
         }
+        edgeIndex.addSide(edges, points, last, start, fromKey, firstKey);
     }
     brush.edges.assign(edges.begin(), edges.end());
     brush.edgeCount = static_cast<int32_t>(brush.edges.size());

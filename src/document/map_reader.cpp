@@ -52,7 +52,7 @@ struct LineCursor {
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
     bool word(CompactText& out) {
-        thread_local std::string scanned;
+        std::string_view scanned;
         if (!scanWord(text, pos, scanned)) return false;
         out = scanned;
         return true;

@@ -78,18 +78,23 @@ Lookup& lookup() {
 // Each thread remembers the places it met last, so a read on many cores seldom takes the lock.
 thread_local std::array<int32_t, 4096> recent{};
 
+// The place each thread met last: the faces of a brush mostly share one texture, so the next text is most
+// often that one again, found without hashing it.
+thread_local int32_t lastPlace = 0;
+
 }  // namespace
 
 int32_t internText(std::string_view text) {
     if (text.empty()) return 0;
+    if (lastPlace != 0 && entryAt(lastPlace) == text) return lastPlace;
     const uint64_t hash = hashOf(text);
     int32_t& remembered = recent[static_cast<std::size_t>(hash >> 52)];
-    if (remembered != 0 && entryAt(remembered) == text) return remembered;
-    Lookup& shared = lookup();
-    {
+    if (remembered == 0 || entryAt(remembered) != text) {
+        Lookup& shared = lookup();
         std::lock_guard<std::mutex> lock(shared.mutex);
         remembered = shared.find(text, hash);
     }
+    lastPlace = remembered;
     return remembered;
 }
 

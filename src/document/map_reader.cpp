@@ -52,7 +52,7 @@ struct LineCursor {
 
     bool word(std::string& out) { return scanWord(text, pos, out); }
     bool word(CompactText& out) {
-        thread_local std::string scanned;
+        std::string_view scanned;
         if (!scanWord(text, pos, scanned)) return false;
         out = scanned;
         return true;
@@ -107,9 +107,9 @@ std::string headerLinesOf(const char* text, int32_t length) {
     return header;
 }
 
-// Converts a plane line (everything after its first '(') into `plane`, which holds defaultPlane; true when
-// the line was read through its y scale.
-bool readPlaneLine(const char* text, int32_t length, Plane& plane);
+// Converts a plane line (everything after its first '(', up to its end) into `plane`, which holds
+// defaultPlane; true when the line was read through its y scale.
+bool readPlaneLine(std::string_view text, Plane& plane);
 
 // Moves p to the next occurrence of c in the text, or to its end.
 void findCharIn(const char* text, int32_t length, int32_t& p, char c) {
@@ -141,19 +141,43 @@ int32_t brushBodyEnd(const char* text, int32_t length, int32_t p) {
     }
 }
 
-// How many plane lines the brush body from p holds, found by the walk its scan takes, so that its plane
-// table is sized once.
-int32_t planeLinesFrom(const char* text, int32_t length, int32_t p) {
-    int32_t count = 0;
+// The walk a brush body's scan takes: a '(' starts a plane line that runs to its line end, a '}' ends the
+// body, and any other text, a '{' included, is passed over. The walk is taken first and the lines read after
+// it, so that the plane table is sized once and each line end is looked for once.
+struct BodyWalk {
+    struct Line {
+        int32_t start;  // just past the '('
+        int32_t end;    // its line end, or the text's end
+    };
+    std::vector<Line> lines;
+    int32_t stray = -1;      // the first '{' or quote passed over, which shows a brace missing, or -1
+    int32_t strayAfter = 0;  // how many plane lines come before it
+    int32_t end = 0;         // where the walk stopped: at the closing '}', or at the text's end
+    bool closed = false;
+};
+
+void walkBrushBody(const char* text, int32_t length, int32_t p, BodyWalk& walk) {
+    walk.lines.clear();
+    walk.stray = -1;
+    walk.closed = false;
     while (p < length) {
         const char c = text[p];
-        if (c == '}') break;
-        ++p;
-        if (c != '(') continue;
-        ++count;
-        findCharIn(text, length, p, '\n');
+        if (c == '(') {
+            const int32_t start = ++p;
+            findCharIn(text, length, p, '\n');
+            walk.lines.push_back(BodyWalk::Line{start, p});
+        } else if (c == '}') {
+            walk.closed = true;
+            break;
+        } else {
+            if ((c == '{' || c == '"') && walk.stray < 0) {
+                walk.stray = p;
+                walk.strayAfter = static_cast<int32_t>(walk.lines.size());
+            }
+            ++p;
+        }
     }
-    return count;
+    walk.end = p;
 }
 
 // One stretch of the outline, read from its start until the scan stands between items at or past the stretch's
@@ -462,11 +486,9 @@ private:
 namespace {
 
 // The fields read replace the defaults; what follows the y scale is the plane's tail.
-bool readPlaneLine(const char* text, int32_t length, Plane& plane) {
-    if (length <= 0) return false;
-    const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
-    const char* const end = zero ? static_cast<const char*>(zero) : text + length;
-    LineCursor line{std::string_view(text, static_cast<size_t>(end - text))};
+bool readPlaneLine(std::string_view text, Plane& plane) {
+    if (text.empty()) return false;
+    LineCursor line{text};
     for (int32_t i = 0; i < 3; ++i) {
         Vec3& point = plane.points[i];
         if (i > 0 && !(line.literal(')') && line.literal('('))) return false;
@@ -500,7 +522,11 @@ bool readPlaneLine(const char* text, int32_t length, Plane& plane) {
 
 Plane parsePlaneLine(const char* text, int32_t length) {
     Plane plane = defaultPlane;
-    readPlaneLine(text, length, plane);
+    if (length <= 0) return plane;
+    // A zero byte ends the line, as it ends C text.
+    const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
+    const char* const end = zero ? static_cast<const char*>(zero) : text + length;
+    readPlaneLine(std::string_view(text, static_cast<size_t>(end - text)), plane);
     return plane;
 }
 
@@ -563,35 +589,37 @@ std::vector<int32_t> outlineSplits(const char* text, int32_t length, int32_t pie
 void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brush& brush,
                    std::vector<ScanProblem>* problems) {
     length = length < 0 ? 0 : length;
-    int32_t p = span.start;
-    const int32_t opening = p - 1;
+    const int32_t opening = span.start - 1;
     auto note = [&](int32_t kind, int32_t offset, int32_t textEnd) {
         if (problems != nullptr) problems->push_back(ScanProblem{kind, offset, textEnd});
     };
-    bool strayNoted = false;
-    brush.planes.reserve(static_cast<size_t>(planeLinesFrom(text, length, p)));
-    while (p < length) {
-        const char c = text[p];
-        if (c == '(') {
-            const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
-            ++p;
-            const int32_t start = p;
-            findCharIn(text, length, p, '\n');
-            if (!readPlaneLine(text + start, p - start, brush.planes[index])) note(ProblemFaceLineCut, start - 1, p);
-        } else if (c == '}') {
-            return;
-        } else {
-            // Any other text, a '{' included, is skipped; the first '{' or quote of it is said, as it shows a
-            // brace missing.
-            if ((c == '{' || c == '"') && !strayNoted) {
-                strayNoted = true;
-                const void* lineEnd = std::memchr(text + p, '\n', static_cast<size_t>(length - p));
-                note(ProblemStrayText, p, lineEnd ? static_cast<int32_t>(static_cast<const char*>(lineEnd) - text) : length);
-            }
-            ++p;
+    thread_local BodyWalk walk;
+    walkBrushBody(text, length, span.start, walk);
+    // The problems are said in the order of the text.
+    const auto noteStray = [&] {
+        int32_t lineEnd = walk.stray;
+        findCharIn(text, length, lineEnd, '\n');
+        note(ProblemStrayText, walk.stray, lineEnd);
+    };
+    const auto lines = static_cast<int32_t>(walk.lines.size());
+    brush.planes.reserve(static_cast<size_t>(lines));
+    // A zero byte ends a line, as it ends C text. Zero bytes are rare, so the next one is looked for once for
+    // the body, and again only for a line past it.
+    int32_t zero = -1;
+    for (int32_t k = 0; k < lines; ++k) {
+        if (k == walk.strayAfter && walk.stray >= 0) noteStray();
+        const BodyWalk::Line line = walk.lines[static_cast<size_t>(k)];
+        if (zero < line.start) {
+            const void* found = std::memchr(text + line.start, '\0', static_cast<size_t>(walk.end - line.start));
+            zero = found ? static_cast<int32_t>(static_cast<const char*>(found) - text) : walk.end;
         }
+        const int32_t cut = std::min(zero, line.end);
+        const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
+        if (!readPlaneLine(std::string_view(text + line.start, static_cast<size_t>(cut - line.start)), brush.planes[index]))
+            note(ProblemFaceLineCut, line.start - 1, line.end);
     }
-    note(ProblemBrushOpen, opening, -1);
+    if (walk.strayAfter == lines && walk.stray >= 0) noteStray();
+    if (!walk.closed) note(ProblemBrushOpen, opening, -1);
 }
 
 void reportScan(const char* text, const MapOutline& outline,

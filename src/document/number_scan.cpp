@@ -9,7 +9,7 @@
 namespace zd {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using number_scan_detail::isDigit;
 
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -97,9 +97,7 @@ std::size_t realItemLength(std::string_view s) {
 // digits, a larger power, an exponent mark without digits, a hexadecimal number, an infinity, a NaN, no digit
 // at all) returns false with nothing taken, and goes the general way.
 bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    using number_scan_detail::kPowersOfTen;
     constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
     constexpr int kMostDigits = 16;  // 16 digits cannot overflow the 64-bit sum
     const std::size_t size = text.size();
@@ -136,16 +134,23 @@ bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
 
 }  // namespace
 
-bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
+bool scanWord(std::string_view text, std::size_t& pos, std::string_view& word) {
     skipScanSpace(text, pos);
     if (pos >= text.size()) return false;
     const std::size_t start = pos;
     while (pos < text.size() && !isScanSpace(text[pos])) ++pos;
-    word.assign(text.substr(start, pos - start));
+    word = text.substr(start, pos - start);
     return true;
 }
 
-bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
+bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
+    std::string_view found;
+    if (!scanWord(text, pos, found)) return false;
+    word.assign(found);
+    return true;
+}
+
+bool scanDoubleInFull(std::string_view text, std::size_t& pos, double& value) {
     skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
     double plain = 0;

@@ -23,6 +23,8 @@ inline void skipScanSpace(std::string_view text, std::size_t& pos) {
 // Reads one word as "%s" does: white space skipped, then the run of other characters, of any length. Fails
 // only when nothing but white space is left.
 bool scanWord(std::string_view text, std::size_t& pos, std::string& word);
+// The same, the word left in the text.
+bool scanWord(std::string_view text, std::size_t& pos, std::string_view& word);
 
 // Reads one real number from text[pos...] as "%lf" / "%lg" does: leading white space, an optional sign,
 // then a decimal or hexadecimal number, "inf", "infinity", "nan" or "nan(chars)". On success pos moves past
@@ -30,7 +32,11 @@ bool scanWord(std::string_view text, std::size_t& pos, std::string& word);
 // past what formatted input has taken before it gives up: the white space, any sign and the longest start
 // of the text that could still have grown into a number, so "1e", "1e+", "0x", "infin" and the "in" of
 // "include" fail and are taken.
-bool scanDouble(std::string_view text, std::size_t& pos, double& value);
+inline bool scanDouble(std::string_view text, std::size_t& pos, double& value);
+
+// scanDouble for any text: the way it goes when the number is not one of the short plain decimals it reads
+// at once.
+bool scanDoubleInFull(std::string_view text, std::size_t& pos, double& value);
 
 // Reads one decimal integer as "%ld" does, saturating at the bounds of int32_t. Same pos rules as
 // scanDouble.
@@ -46,5 +52,46 @@ bool scanWholeOrFraction(std::string_view text, std::size_t& pos, double& value)
 // then an optional sign and the digits up to the first other character), 0 when there are none; saturates
 // at the bounds of int32_t.
 int32_t leadingInt32(std::string_view text);
+
+namespace number_scan_detail {
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+}  // namespace number_scan_detail
+
+// Most numbers of a map are short plain decimals ("-128", "0.5", "63.123108"), read here in line. With at most
+// 15 digits and no exponent, the digits make a whole number below 2^53, an exact double, and the value is
+// that number, or its quotient by an exact power of ten, rounded once: the correctly rounded value the
+// general conversion gives too. Anything else goes the general way, from where it started.
+inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
+    using number_scan_detail::isDigit;
+    const char* const s = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = pos;
+    while (i < size && isScanSpace(s[i])) ++i;
+    const bool negative = i < size && s[i] == '-';
+    if (i < size && (s[i] == '-' || s[i] == '+')) ++i;
+    const std::size_t first = i;
+    // Past 15 digits the sum may wrap, but such a number goes the general way.
+    std::uint64_t digits = 0;
+    for (; i < size && isDigit(s[i]); ++i) digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    const std::size_t whole = i - first;
+    std::size_t fraction = 0;
+    if (i < size && s[i] == '.') {
+        const std::size_t point = ++i;
+        for (; i < size && isDigit(s[i]); ++i) digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        fraction = i - point;
+    }
+    const std::size_t count = whole + fraction;
+    const bool exponent = i < size && (s[i] == 'e' || s[i] == 'E');
+    const bool hex = i == first + 1 && s[first] == '0' && i < size && (s[i] == 'x' || s[i] == 'X');
+    if (count == 0 || count > 15 || exponent || hex) return scanDoubleInFull(text, pos, value);
+    const double all = static_cast<double>(digits);
+    const double magnitude = fraction == 0 ? all : all / number_scan_detail::kPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    pos = i;
+    return true;
+}
 
 }  // namespace zd

@@ -490,6 +490,49 @@ TEST(MapText, PlaneLinesInsideTheMapKeepTheirFields) {
     expectPlane(brush.planes[1], planeOf(kA, kB, kC, "X", 0.5, 0, 0, 1, 1), "second line");
 }
 
+TEST(MapText, AZeroByteInABrushCutsOnlyItsOwnFaceLine) {
+    // Zero bytes in the second and fourth face lines, and a pair that shows a brace missing between them: each
+    // line ends at its own zero, the lines after a zero are read whole, and the problems come in the order of
+    // the text. Read on one core and on several, from the body's scan alone and with the rebuild.
+    const std::string text = "{\n{\n"
+                             "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) A 1 2 3 4 5\n"
+                             "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) B 1 2 3 4\0 5\n"
+                             "\"k\" \"v\"\n"
+                             "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) C 1 2 3 4 5 7\n"
+                             "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) D 1 2 3 4 5 x\0y\n"
+                             "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) E 1 2 3 4 5\n"
+                             "}\n}\n"s;
+    const Plane expected[] = {
+        planeOf(kA, kB, kC, "A", 1, 2, 3, 4, 5),
+        planeOf(kA, kB, kC, "B", 1, 2, 3, 4, 1),
+        withTail(planeOf(kA, kB, kC, "C", 1, 2, 3, 4, 5), " 7"),
+        withTail(planeOf(kA, kB, kC, "D", 1, 2, 3, 4, 5), " x"),
+        planeOf(kA, kB, kC, "E", 1, 2, 3, 4, 5),
+    };
+    const std::vector<Problem> problems = {{ProblemFaceLineCut, 4, "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) B 1 2 3 4"},
+                                           {ProblemStrayText, 5, "\"k\" \"v\""}};
+    const auto length = static_cast<int32_t>(text.size() + 1);
+    for (const int32_t threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ReadReport report;
+        const MapDocument document = loadMapTextOn(text.c_str(), length, &report, threads);
+        ASSERT_EQ(document.entityCount, 1);
+        ASSERT_EQ(document.entities[0].brushCount, 1);
+        const Brush& brush = document.entities[0].brushes[0];
+        ASSERT_EQ(brush.planeCount, static_cast<int32_t>(std::size(expected)));
+        for (std::size_t i = 0; i < std::size(expected); ++i)
+            expectPlane(brush.planes[i], expected[i], "face " + std::to_string(i));
+        EXPECT_EQ(problemsOf(report), problems);
+        EXPECT_EQ(report.count, 2);
+    }
+    ReadReport report;
+    const MapDocument scanned = scanMapText(text.c_str(), length, &report);
+    ASSERT_EQ(scanned.entities[0].brushes[0].planeCount, static_cast<int32_t>(std::size(expected)));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        expectPlane(scanned.entities[0].brushes[0].planes[i], expected[i], "scanned face " + std::to_string(i));
+    EXPECT_EQ(problemsOf(report), problems);
+}
+
 TEST(MapText, BrushesAreRebuiltAndEntitiesRefreshedEvenWhenCutOff) {
     // A 64-unit cube moved to (32, 48, 16), in an entity whose brush and body are never closed.
     MapDocument source;

@@ -334,9 +334,11 @@ Samples sampledWhile(WorkProgress& progress, Read read) {
     Samples samples;
     std::atomic<bool> over{false};
     const auto look = [&] {
-        // The whole first: it is set before anything is counted, so done read after it never passes it.
-        const int64_t whole = progress.whole.load();
+        // Done first: the whole is set before anything is counted and never changes after, so a whole read
+        // after a done above 0 is already set. Read the other way round, a whole read just before it is set
+        // (still 0) would seem passed by a done counted right after.
         const int64_t done = progress.done.load();
+        const int64_t whole = progress.whole.load();
         if (done > whole) ++samples.pastTheWhole;
         if (samples.done.empty() || samples.done.back() != done) samples.done.push_back(done);
     };

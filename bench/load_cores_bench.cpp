@@ -1,6 +1,7 @@
 // Reading on every core this process may use (scripts/bench pins the *_cores_* benchmarks to several cores):
 // the map itself and the map copied 8 x 8 times written out as one text, read on all of them, against the
-// one-core floor of the one-core rows, fast_float over every number of the text.
+// one-core floor of the one-core rows, fast_float over every number of the text, timed on each of those cores in
+// turn.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ void BM_ReadOnAllCores(benchmark::State& state) {
             document = zd::loadMapTextOn(text.c_str(), static_cast<int32_t>(text.size() + 1), nullptr, cores);
             benchmark::DoNotOptimize(document.entityCount);
         });
-        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
+        rounds.floorOnNextCore([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
     }
     rounds.report(state);
     state.counters["cores"] = cores;

@@ -5,11 +5,13 @@
 // iteration of its loop and reports best_ms, floor_ms and their ratio x_floor.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zd::bench {
 
@@ -22,6 +24,29 @@ public:
     template <typename F>
     void floor(F&& f) {
         floor_ = std::min(floor_, secondsOf(f));
+    }
+
+    // The one-core floor of a figure timed on several cores: each round times it on the next of the cores this
+    // process may use, the calling thread pinned there for that round alone, so that it is the best any one
+    // of them gives rather than that of whichever core the thread was left on (on a shared machine one core
+    // can run at half the speed of another for seconds).
+    template <typename F>
+    void floorOnNextCore(F&& f) {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        if (sched_getaffinity(0, sizeof all, &all) != 0) {
+            floor(f);
+            return;
+        }
+        std::vector<int> cores;
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            if (CPU_ISSET(core, &all)) cores.push_back(core);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cores[static_cast<std::size_t>(floorRounds_++) % cores.size()], &one);
+        const bool pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+        floor(f);
+        if (pinned) sched_setaffinity(0, sizeof all, &all);
     }
 
     // A further reference timed in the same rounds, reported as <name>_ms.
@@ -56,6 +81,7 @@ private:
     double figure_ = 1e30;
     double floor_ = 1e30;
     double floorFactor_ = 1.0;
+    int floorRounds_ = 0;
     std::map<std::string, double> references_;
 };
 

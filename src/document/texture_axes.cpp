@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,38 +45,66 @@ const TextureAxes& pairAt(int32_t place) {
     return chunks[spot.chunk].load(std::memory_order_acquire)[spot.offset];
 }
 
-// The look-up from a pair to its place, taken under the lock: an open-addressing table of places, each slot
-// -1 or a place whose pair is compared, kept at most half full.
+// The look-up from a pair to its place: an open-addressing table of places, each slot -1 or a place whose pair
+// is compared, kept at most half full. It is probed without the lock, so that threads reading a map at once
+// do not queue for pairs the table holds already: a slot changes only once, from -1 to a place whose pair is
+// stored before it, and a table that grows is replaced whole by a larger one while the old one stays (its
+// places stay true), so a probe that finds no place takes the lock and looks again in the current table.
+struct Slots {
+    explicit Slots(std::size_t size) : mask(size - 1), places(new std::atomic<int32_t>[size]) {
+        for (std::size_t i = 0; i < size; ++i) places[i].store(-1, std::memory_order_relaxed);
+    }
+    std::size_t mask;
+    std::unique_ptr<std::atomic<int32_t>[]> places;
+};
+
+// The slot that holds the pair's place, or the free one where it would go.
+std::atomic<int32_t>& slotOf(const Slots& table, const Key& key, uint64_t hash) {
+    for (std::size_t slot = static_cast<std::size_t>(hash) & table.mask;; slot = (slot + 1) & table.mask) {
+        std::atomic<int32_t>& entry = table.places[slot];
+        const int32_t place = entry.load(std::memory_order_acquire);
+        if (place < 0) return entry;
+        const TextureAxes& pair = pairAt(place);
+        if (Key::of(pair.u, pair.v) == key) return entry;
+    }
+}
+
 struct Lookup {
     std::mutex mutex;
-    std::vector<int32_t> slots;
+    std::atomic<const Slots*> current{nullptr};
+    // Every table made, the current one last: a probe may still be going on in an older one.
+    std::vector<std::unique_ptr<Slots>> tables;
 
-    std::size_t slotOf(const Key& key) const {
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>(hashOf(key)) & mask;; slot = (slot + 1) & mask) {
-            const int32_t place = slots[slot];
-            if (place < 0) return slot;
-            const TextureAxes& pair = pairAt(place);
-            if (Key::of(pair.u, pair.v) == key) return slot;
-        }
+    // The pair's place, or -1 when the table does not hold it yet; needs no lock.
+    int32_t seek(const Key& key, uint64_t hash) const {
+        const Slots* table = current.load(std::memory_order_acquire);
+        return table != nullptr ? slotOf(*table, key, hash).load(std::memory_order_acquire) : -1;
     }
 
+    // Only under the lock.
     void grow() {
-        std::vector<int32_t> old(std::max<std::size_t>(1024, slots.size() * 2), -1);
-        old.swap(slots);
-        for (int32_t place : old)
-            if (place >= 0) {
+        const Slots* old = current.load(std::memory_order_relaxed);
+        auto larger = std::make_unique<Slots>(old != nullptr ? (old->mask + 1) * 2 : 1024);
+        if (old != nullptr)
+            for (std::size_t i = 0; i <= old->mask; ++i) {
+                const int32_t place = old->places[i].load(std::memory_order_relaxed);
+                if (place < 0) continue;
                 const TextureAxes& pair = pairAt(place);
-                slots[slotOf(Key::of(pair.u, pair.v))] = place;
+                const Key key = Key::of(pair.u, pair.v);
+                slotOf(*larger, key, hashOf(key)).store(place, std::memory_order_relaxed);
             }
+        current.store(larger.get(), std::memory_order_release);
+        tables.push_back(std::move(larger));
     }
 
     // The place of the pair, added at the next place when it is new; the caller holds the lock.
-    int32_t find(const Key& key, const Vec3& u, const Vec3& v) {
+    int32_t find(const Key& key, uint64_t hash, const Vec3& u, const Vec3& v) {
         const int32_t count = pairCount.load(std::memory_order_relaxed);
-        if (static_cast<std::size_t>(count) * 2 >= slots.size()) grow();
-        const std::size_t slot = slotOf(key);
-        if (slots[slot] >= 0) return slots[slot];
+        const Slots* table = current.load(std::memory_order_relaxed);
+        if (table == nullptr || static_cast<std::size_t>(count) * 2 >= table->mask + 1) grow();
+        std::atomic<int32_t>& slot = slotOf(*current.load(std::memory_order_relaxed), key, hash);
+        const int32_t held = slot.load(std::memory_order_relaxed);
+        if (held >= 0) return held;
         // Two thousand million distinct pairs would take a hundred gigabytes before the places ran out.
         const PlaceSpot spot = placeSpotOf(count);
         TextureAxes* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
@@ -85,7 +114,7 @@ struct Lookup {
         }
         entries[spot.offset] = TextureAxes{u, v};
         pairCount.store(count + 1, std::memory_order_release);
-        slots[slot] = count;
+        slot.store(count, std::memory_order_release);
         return count;
     }
 };
@@ -93,14 +122,15 @@ struct Lookup {
 Lookup& lookup() {
     static Lookup* const instance = [] {
         auto* made = new Lookup;
-        made->find(Key::of(Vec3{}, Vec3{}), Vec3{}, Vec3{});
+        const Key zero = Key::of(Vec3{}, Vec3{});
+        made->find(zero, hashOf(zero), Vec3{}, Vec3{});
         return made;
     }();
     return *instance;
 }
 
-// Each thread remembers the places it met last by the pair's hash, so a read on many cores seldom takes the
-// lock; a remembered place is checked against the pair it holds, which never changes. 0 remembers nothing.
+// Each thread remembers the places it met last by the pair's hash, so a read on many cores seldom probes the
+// shared table; a remembered place is checked against the pair it holds, which never changes. 0 remembers nothing.
 thread_local std::array<int32_t, 4096> recent{};
 
 }  // namespace
@@ -109,14 +139,17 @@ int32_t internTextureAxes(const Vec3& u, const Vec3& v) {
     const Key key = Key::of(u, v);
     // The zero pair is place 0 from the start.
     if (key == Key{}) return 0;
-    int32_t& remembered = recent[static_cast<std::size_t>(hashOf(key) >> 52)];
+    const uint64_t hash = hashOf(key);
+    int32_t& remembered = recent[static_cast<std::size_t>(hash >> 52)];
     if (remembered != 0) {
         const TextureAxes& pair = pairAt(remembered);
         if (Key::of(pair.u, pair.v) == key) return remembered;
     }
     Lookup& shared = lookup();
+    const int32_t held = shared.seek(key, hash);
+    if (held >= 0) return remembered = held;
     std::lock_guard<std::mutex> lock(shared.mutex);
-    remembered = shared.find(key, u, v);
+    remembered = shared.find(key, hash, u, v);
     return remembered;
 }
 

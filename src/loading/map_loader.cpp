@@ -142,6 +142,17 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
                                      " bytes long, and maps of at most " + std::to_string(kLongestFile) +
                                      " bytes can be read"};
     }
+    // Loaded apart and handed over only once it is known not to be cancelled, so that a Cancel that comes
+    // after the load's last check still leaves the caller's document and report as they were.
+    const auto loadAndHandOver = [&](const char* text, int32_t length) {
+        ReadReport loadedReport;
+        MapDocument loaded = loadMapTextOn(text, length, report != nullptr ? &loadedReport : nullptr, usableCores(),
+                                           kBrushPieceGrain, progress);
+        if (progress != nullptr && progress->cancel.load()) return kCancelled;
+        document = std::move(loaded);
+        if (report != nullptr) *report = std::move(loadedReport);
+        return FileResult{};
+    };
     // A large file is read in pieces on every core, each thread taking the page faults of the part it fills.
     if (info.st_size >= kPiecewiseReadFrom && usableCores() > 1) {
         const auto size = static_cast<int32_t>(info.st_size);
@@ -154,10 +165,10 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
         }
         if (read == PiecewiseRead::Whole) {
             ::close(fd);
+            if (progress != nullptr && progress->cancel.load()) return kCancelled;
             // The scan counts the terminating zero byte as part of the text.
             whole[static_cast<size_t>(size)] = '\0';
-            document = loadMapText(whole.get(), size + 1, report);
-            return FileResult{};
+            return loadAndHandOver(whole.get(), size + 1);
         }
         // The file changed its length meanwhile: read from the start in one pass instead (the pieces' reads
         // did not move the file's offset).
@@ -192,16 +203,7 @@ FileResult readMapFile(const std::string& path, MapDocument& document, ReadRepor
 
     // The scan counts the terminating zero byte as part of the text.
     text.push_back('\0');
-    // Loaded apart and handed over only once it is known not to be cancelled, so that a Cancel that comes
-    // after the load's last check still leaves the caller's document and report as they were.
-    ReadReport loadedReport;
-    MapDocument loaded = loadMapTextOn(text.data(), static_cast<int32_t>(text.size()),
-                                       report != nullptr ? &loadedReport : nullptr, usableCores(), kBrushPieceGrain,
-                                       progress);
-    if (progress != nullptr && progress->cancel.load()) return kCancelled;
-    document = std::move(loaded);
-    if (report != nullptr) *report = std::move(loadedReport);
-    return FileResult{};
+    return loadAndHandOver(text.data(), static_cast<int32_t>(text.size()));
 }
 
 }  // namespace zd

@@ -300,12 +300,18 @@ TEST(MapLoader, TheLoadersStartsOpenABrush) {
     EXPECT_TRUE(outlineSplits(text.c_str(), length, 1).empty());
 }
 
+// A text whose file is large enough to be read in pieces on several threads, of a length no piece divides,
+// ending in an entity cut short so that its report is not empty.
+std::string largeMapText() {
+    std::string text;
+    while (text.size() < (std::size_t{17} << 20)) text += kMap;
+    return text + "{\n\"classname\" \"info_null\"\n\"cut";
+}
+
 // A file large enough to be read in pieces on several threads (and of a length no piece divides) gives the
 // document and report of its text read in one pass.
 TEST(MapLoader, ALargeFileReadInPiecesIsItsText) {
-    std::string text;
-    while (text.size() < (std::size_t{17} << 20)) text += kMap;
-    text += "{\n\"classname\" \"info_null\"\n\"cut";
+    const std::string text = largeMapText();
     const std::filesystem::path path = std::filesystem::temp_directory_path() / ("zd-large-read-" + std::to_string(::getpid()) + ".map");
     {
         std::ofstream out(path, std::ios::binary);
@@ -334,9 +340,11 @@ Samples sampledWhile(WorkProgress& progress, Read read) {
     Samples samples;
     std::atomic<bool> over{false};
     const auto look = [&] {
-        // The whole first: it is set before anything is counted, so done read after it never passes it.
-        const int64_t whole = progress.whole.load();
+        // Done first: the whole is set before anything is counted and never changes after, so a whole read
+        // after a done above 0 is already set. Read the other way round, a whole read just before it is set
+        // (still 0) would seem passed by a done counted right after.
         const int64_t done = progress.done.load();
+        const int64_t whole = progress.whole.load();
         if (done > whole) ++samples.pastTheWhole;
         if (samples.done.empty() || samples.done.back() != done) samples.done.push_back(done);
     };
@@ -442,6 +450,40 @@ TEST(MapLoader, ACancelledReadStopsAndLeavesItsTargetUntouched) {
         EXPECT_EQ(test::recordsDump(document), test::recordsDump(load(kMap)));
         EXPECT_EQ(reportDump(report), "count 0");
         EXPECT_EQ(progress.done.load(), static_cast<int64_t>(kMap.size() + 1));
+    }
+    std::filesystem::remove(path);
+}
+
+// A file read in pieces counts its progress and looks at its cancel as one read in one pass does: without a
+// cancel the bytes counted end at the whole and the document is the one-pass read's; with one set before the
+// read, it says it was cancelled and leaves the document and report it was to fill as they were.
+TEST(MapLoader, ALargeFileReadInPiecesCountsItsProgressAndStopsAtACancel) {
+    const std::string text = largeMapText();
+    const std::string path = writeTemporaryMap("zd-large-progress-" + std::to_string(::getpid()) + ".map", text);
+    const int64_t whole = static_cast<int64_t>(text.size()) + 1;
+    const std::string held = "{\n\"classname\" \"worldspawn\"\n\"message\" \"the map that was open\"\n}\n";
+    const auto heldLength = static_cast<int32_t>(held.size() + 1);
+    const std::string heldDump = test::recordsDump(loadMapText(held.c_str(), heldLength));
+    const Read one = oneThreadRead(text, static_cast<int32_t>(whole));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled before the read" : "not cancelled");
+        WorkProgress progress;
+        progress.cancel.store(cancel);
+        MapDocument document = loadMapText(held.c_str(), heldLength);
+        ReadReport report;
+        report.count = 99;
+        const FileResult result = readMapFile(path, document, &report, &progress);
+        EXPECT_EQ(result.cancelled, cancel);
+        EXPECT_EQ(result.ok, !cancel) << result.error;
+        if (cancel) {
+            EXPECT_EQ(test::recordsDump(document), heldDump);
+            EXPECT_EQ(report.count, 99);
+        } else {
+            EXPECT_EQ(progress.whole.load(), whole);
+            EXPECT_EQ(progress.done.load(), whole);
+            EXPECT_EQ(test::dumpDifference(test::recordsDump(document), one.records), "");
+            EXPECT_EQ(reportDump(report), one.report);
+        }
     }
     std::filesystem::remove(path);
 }

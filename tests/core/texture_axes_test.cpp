@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,60 @@ TEST(TextureAxes, ThreadsInterningAtOnceAgreeOnEveryPlace) {
     std::vector<int32_t> sorted = found[0];
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two pairs share a place";
+}
+
+// Pairs the table holds keep their place, for threads that look them up while another thread adds enough new
+// pairs to grow the table several times over, and no pair is ever given a second place.
+TEST(TextureAxes, HeldPairsKeepTheirPlaceWhileTheTableGrows) {
+    constexpr int32_t kHeld = 3000;
+    constexpr int32_t kAdded = 100000;
+    constexpr int32_t kReaders = 6;
+    const auto heldPair = [](int32_t n) { return TextureAxes{Vec3{-7.5, 0.125 * n, 3}, Vec3{n + 0.5, 1, -2}}; };
+    const auto addedPair = [](int32_t n) { return TextureAxes{Vec3{n + 0.25, 9, -0.5 * n}, Vec3{2, -1, 0.75}}; };
+    std::vector<int32_t> held(kHeld);
+    for (int32_t n = 0; n < kHeld; ++n) {
+        const TextureAxes pair = heldPair(n);
+        held[static_cast<std::size_t>(n)] = internTextureAxes(pair.u, pair.v);
+    }
+    std::atomic<bool> adding{true};
+    std::vector<int32_t> added(kAdded);
+    std::thread writer([&] {
+        for (int32_t n = 0; n < kAdded; ++n) {
+            const TextureAxes pair = addedPair(n);
+            added[static_cast<std::size_t>(n)] = internTextureAxes(pair.u, pair.v);
+        }
+        adding.store(false);
+    });
+    std::vector<int32_t> moved(kReaders, 0);
+    std::vector<int32_t> lookups(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int32_t r = 0; r < kReaders; ++r)
+        readers.emplace_back([&, r] {
+            // Each pass comes on a pair from another start, so that the thread's own memory of the places
+            // it met keeps missing and the shared table is looked at.
+            for (int32_t pass = 0; adding.load() || pass < 2; ++pass)
+                for (int32_t k = 0; k < kHeld; ++k) {
+                    const int32_t n = (k * 7 + pass * 13 + r) % kHeld;
+                    const TextureAxes pair = heldPair(n);
+                    if (internTextureAxes(pair.u, pair.v) != held[static_cast<std::size_t>(n)])
+                        ++moved[static_cast<std::size_t>(r)];
+                    ++lookups[static_cast<std::size_t>(r)];
+                }
+        });
+    writer.join();
+    for (std::thread& reader : readers) reader.join();
+    for (int32_t r = 0; r < kReaders; ++r) {
+        EXPECT_EQ(moved[static_cast<std::size_t>(r)], 0) << "reader " << r << " of " << lookups[static_cast<std::size_t>(r)];
+    }
+    std::vector<int32_t> every = held;
+    every.insert(every.end(), added.begin(), added.end());
+    std::sort(every.begin(), every.end());
+    EXPECT_EQ(std::adjacent_find(every.begin(), every.end()), every.end()) << "two pairs share a place";
+    for (int32_t n = 0; n < kAdded; n += 997) {
+        const TextureAxes pair = addedPair(n);
+        EXPECT_EQ(internTextureAxes(pair.u, pair.v), added[static_cast<std::size_t>(n)]) << n;
+        EXPECT_TRUE(sameBits(textureAxesAt(added[static_cast<std::size_t>(n)]).u, pair.u)) << n;
+    }
 }
 
 // A Valve face read, copied into another document and written keeps its axes to the bit; a cut line keeps the

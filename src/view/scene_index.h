@@ -34,9 +34,11 @@ bool measureItemBox(const MapDocument& document, int32_t entity, int32_t brush, 
 
 // The screen-plane coordinates (unclipped doubles, before truncation) that visible points of a map-axis box
 // can project to, widened past the rounding of the arithmetic; a side without a bound is infinite.
-// `visible` is false when no point of the box can show at all (it lies at or beyond the eye's depth).
+// `visible` is false when no point of the box can show at all (it lies at or beyond the eye's depth), and
+// `allVisible` true when every point can (it lies wholly before the eye's depth).
 struct ScreenRange {
     bool visible = true;
+    bool allVisible = false;
     double lowX = -HUGE_VAL;
     double highX = HUGE_VAL;
     double lowY = -HUGE_VAL;
@@ -44,14 +46,35 @@ struct ScreenRange {
 };
 ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const BoundsBox& box);
 
+// The device pixels [0, width) x [0, height) a view is drawn on, its screen-plane origin at device pixel
+// (originX, originY): device x = originX + trunc(x), device y = originY - trunc(y).
+struct SurfaceArea {
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// What of a map-axis box can reach the surface: None when no line between visible points of it can light a
+// pixel of it; All when every point of the box is visible and its screen range lies within the surface, so
+// that every box inside it, whose range holds the projections of its own corners, reaches the surface too; Some
+// otherwise. A walk need not test what lies inside a box that All reaches.
+enum class BoxReach : uint8_t { None, Some, All };
+BoxReach reachOfBox(ViewProjector& projector, const View& view, const BoundsBox& box, const SurfaceArea& surface);
+
 // Marks, in a bit per place in the document's order, every slot in a leaf whose box, and every node's box
-// on the way there, `keep` accepts, and every unbounded slot. The bits are then read in that order.
-template <typename Keep>
-void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bits) {
+// on the way there, `reach` does not find None, and every unbounded slot. The bits are then read in that
+// order.
+template <typename Reach>
+void markItems(const BoundsIndex& index, Reach&& reach, std::vector<uint64_t>& bits) {
     bits.assign((static_cast<std::size_t>(index.entityStart.empty() ? 0 : index.entityStart.back()) + 63) / 64, 0);
     auto mark = [&](int32_t place) {
         const auto at = static_cast<std::size_t>(place);
         bits[at >> 6] |= uint64_t{1} << (at & 63);
+    };
+    auto markLeaf = [&](const BoundsNode& leaf) {
+        for (int32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
+            mark(index.leafPlaces[static_cast<std::size_t>(i)]);
     };
     for (int32_t slot : index.unbounded) mark(index.itemPlace[static_cast<std::size_t>(slot)]);
     if (index.nodes.empty()) return;
@@ -62,13 +85,25 @@ void markItems(const BoundsIndex& index, Keep&& keep, std::vector<uint64_t>& bit
     stack[depth++] = 0;
     while (depth > 0) {
         const BoundsNode& node = index.nodes[static_cast<std::size_t>(stack[--depth])];
-        if (!keep(node.box)) continue;
+        const BoxReach reached = reach(node.box);
+        if (reached == BoxReach::None) continue;
         if (node.count > 0) {
-            for (int32_t i = node.first; i < node.first + node.count; ++i)
-                mark(index.leafPlaces[static_cast<std::size_t>(i)]);
-        } else {
-            stack[depth++] = node.first + 1;
-            stack[depth++] = node.first;
+            markLeaf(node);
+            continue;
+        }
+        stack[depth++] = node.first + 1;
+        stack[depth++] = node.first;
+        if (reached == BoxReach::Some) continue;
+        // Every leaf below is marked untested.
+        const int32_t above = depth - 2;
+        while (depth > above) {
+            const BoundsNode& inner = index.nodes[static_cast<std::size_t>(stack[--depth])];
+            if (inner.count > 0) {
+                markLeaf(inner);
+            } else {
+                stack[depth++] = inner.first + 1;
+                stack[depth++] = inner.first;
+            }
         }
     }
 }

@@ -151,6 +151,101 @@ TEST(SceneIndex, AnIndexMeasuredOnSeveralCoresIsEachItemMeasuredAlone) {
     EXPECT_EQ(index.unbounded, unbounded);
 }
 
+// The places marked by the walk that takes a box All reaches without testing what lies inside it, against
+// the walk that tests every node on the way to a leaf; returns how many boxes All reached, so a caller can tell
+// the shortcut was taken.
+int32_t expectShortcutMarksTheFullWalks(const MapDocument& document, const View& view, const SurfaceArea& surface,
+                                        const std::string& where) {
+    const BoundsIndex& index = currentBoundsIndex(document);
+    ViewProjector projector(view);
+    int32_t wholly = 0;
+    std::vector<uint64_t> marked, tested;
+    markItems(index,
+              [&](const BoundsBox& box) {
+                  const BoxReach reach = reachOfBox(projector, view, box, surface);
+                  if (reach == BoxReach::All) ++wholly;
+                  return reach;
+              },
+              marked);
+    markItems(index,
+              [&](const BoundsBox& box) {
+                  const BoxReach reach = reachOfBox(projector, view, box, surface);
+                  return reach == BoxReach::All ? BoxReach::Some : reach;
+              },
+              tested);
+    EXPECT_EQ(marked, tested) << where;
+    return wholly;
+}
+
+class RealMapMarks : public testing::TestWithParam<const char*> {};
+
+// From the start position, from the middle of the map (boxes reaching the eye's depth) and from far off to one
+// side, at three zooms, on a surface centred on the view and one whose origin is its corner: every place the
+// shortcut marks is one the full walk marks and the other way round.
+TEST_P(RealMapMarks, AreTheFullWalksInEveryProjectionAndDirection) {
+    ZD_REQUIRE_MAP(GetParam());
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath(GetParam()), document).ok);
+    const Vec3 middle = middleOf(document);
+    int32_t wholly = 0;
+    for (const Vec3 eye : {Vec3{0, 0, 384}, middle, middle + Vec3{6000, -4000, 0}})
+        for (const double scale : {1.0, 0.3, 4.0})
+            for (const SurfaceArea surface : {SurfaceArea{320, 240, 640, 480}, SurfaceArea{0, 0, 1280, 1024}})
+                for (int32_t projection = 1; projection <= 4; ++projection)
+                    for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+                        View view = test::viewAt(projection, orientation, scale);
+                        view.eye = eye;
+                        const std::string where = std::string(GetParam()) + ", eye " + test::describe(eye) +
+                                                  ", scale " + std::to_string(scale) + ", origin " +
+                                                  std::to_string(surface.originX) + ", projection " +
+                                                  std::to_string(projection) + ", orientation " +
+                                                  std::to_string(orientation);
+                        wholly += expectShortcutMarksTheFullWalks(document, view, surface, where);
+                        if (HasFailure()) return;
+                    }
+    EXPECT_GT(wholly, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapMarks,
+                         testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
+                                         "retrojam1_ericw.map", "e3m4.map"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// Cubes in front of an orthographic eye looking down and cubes as far behind it, all within the surface
+// across, as many on each side as a leaf holds (the world's own figure in front): the box around both lies
+// within the surface but reaches past the eye's depth, so the walk must still test its halves, and the leaf of
+// the cubes behind the eye stays unmarked.
+TEST(SceneIndex, ABoxReachingPastTheEyeIsTestedInside) {
+    MapDocument document = newDocument();
+    std::vector<int32_t> front, behind;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i < 7) front.push_back(addCube(document, 0, Vec3{-200.0 + 40 * i, 0, 0}));
+        behind.push_back(addCube(document, 0, Vec3{-200.0 + 40 * i, 0, 1000}));
+    }
+    refreshEntity(document, 0);
+    const View top = test::viewAt(1, 3);
+    const SurfaceArea surface{320, 240, 640, 480};
+    ViewProjector projector(top);
+    const BoundsIndex& index = currentBoundsIndex(document);
+    ASSERT_FALSE(index.nodes.empty());
+    ASSERT_EQ(index.nodes[0].count, 0) << "the cubes make more than one leaf";
+    EXPECT_EQ(reachOfBox(projector, top, index.nodes[0].box, surface), BoxReach::Some);
+    EXPECT_GT(expectShortcutMarksTheFullWalks(document, top, surface, "cubes about the eye"), 0);
+    std::vector<uint64_t> marked;
+    markItems(index, [&](const BoundsBox& box) { return reachOfBox(projector, top, box, surface); }, marked);
+    auto isMarked = [&](int32_t brush) {
+        const auto place = static_cast<std::size_t>(index.itemPlace[static_cast<std::size_t>(index.entitySlots[0][static_cast<std::size_t>(brush) + 1])]);
+        return (marked[place >> 6] >> (place & 63) & 1) != 0;
+    };
+    for (int32_t b : front) EXPECT_TRUE(isMarked(b)) << "cube " << b << " in front of the eye";
+    for (int32_t b : behind) EXPECT_FALSE(isMarked(b)) << "cube " << b << " behind the eye";
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,
                          testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
                                          "retrojam1_ericw.map", "e3m4.map"),

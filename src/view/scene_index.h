@@ -108,17 +108,68 @@ void markItems(const BoundsIndex& index, Reach&& reach, std::vector<uint64_t>& b
     }
 }
 
-// Calls visit(slot) for every set bit, in the document's order.
-template <typename Visit>
-void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, Visit&& visit) {
+// Calls visit(slot) for every set bit, in the document's order. The figures a view keeps in a large map lie
+// far apart in the tables, and each read waits on the one before it (the place's slot, the slot's records, the
+// document's record), so each is asked for some figures before it is needed: the slot as its bit is found, the
+// slot's entity and brush kLookAhead figures later, then, kLookAhead figures before the visit, its box or its
+// entity's pen and the first kAheadBytes of the record that ahead(slot) returns (null for none). The caller's
+// part returns an address rather than asking for it, since a compiler may drop a call that only asks.
+template <typename Ahead, typename Visit>
+void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, Ahead&& ahead, Visit&& visit) {
+    constexpr uint32_t kLookAhead = 8;
+    constexpr uint32_t kRing = 4 * kLookAhead;  // a power of two above the three stages in flight
+    constexpr std::size_t kAheadBytes = 32;
+    // The place of a figure whose slot is not read yet, its slot after.
+    int32_t ring[kRing];
+    const int32_t* const placeSlot = index.placeSlot.data();
+    // The stages of the figures found so far, the newest being `found`, of `total` (UINT32_MAX while unknown).
+    auto advance = [&](uint32_t found, uint32_t total) {
+        if (found >= kLookAhead && found - kLookAhead < total) {
+            int32_t& entry = ring[(found - kLookAhead) % kRing];
+            entry = placeSlot[static_cast<std::size_t>(entry)];
+            __builtin_prefetch(index.itemEntity.data() + entry);
+            __builtin_prefetch(index.itemBrush.data() + entry);
+            __builtin_prefetch(index.itemLeaf.data() + entry);
+        }
+        if (found >= 2 * kLookAhead && found - 2 * kLookAhead < total) {
+            const int32_t slot = ring[(found - 2 * kLookAhead) % kRing];
+            const auto at = static_cast<std::size_t>(slot);
+            const int32_t entity = index.itemEntity[at];
+            if (index.itemBrush[at] >= 0) {
+                const char* box = reinterpret_cast<const char*>(index.itemBox.data() + at);
+                __builtin_prefetch(box);
+                __builtin_prefetch(box + sizeof(BoundsBox) - 1);
+            } else if (entity >= 0 && static_cast<std::size_t>(entity) < index.entityColour.size()) {
+                __builtin_prefetch(index.entityColour.data() + entity);
+            }
+            if (const char* record = static_cast<const char*>(ahead(slot))) {
+                __builtin_prefetch(record);
+                __builtin_prefetch(record + kAheadBytes - 1);
+            }
+        }
+        if (found >= 3 * kLookAhead && found - 3 * kLookAhead < total) visit(ring[(found - 3 * kLookAhead) % kRing]);
+    };
+    uint32_t found = 0;
     for (std::size_t word = 0; word < bits.size(); ++word) {
         uint64_t rest = bits[word];
         while (rest != 0) {
             const int bit = __builtin_ctzll(rest);
             rest &= rest - 1;
-            visit(index.placeSlot[word * 64 + static_cast<std::size_t>(bit)]);
+            const auto place = static_cast<int32_t>(word * 64 + static_cast<std::size_t>(bit));
+            ring[found % kRing] = place;
+            __builtin_prefetch(placeSlot + place);
+            advance(found, UINT32_MAX);
+            ++found;
         }
     }
+    const uint32_t total = found;
+    for (uint32_t drain = total; drain < total + 3 * kLookAhead; ++drain) advance(drain, total);
+}
+
+// The same with nothing of the document's asked for ahead of a visit.
+template <typename Visit>
+void forEachMarked(const BoundsIndex& index, const std::vector<uint64_t>& bits, Visit&& visit) {
+    forEachMarked(index, bits, [](int32_t) -> const void* { return nullptr; }, visit);
 }
 
 }  // namespace zd

@@ -565,6 +565,15 @@ void drawIndexedItem(Scene& scene, const MapDocument& document, const BoundsInde
     brushIn(scene, document, entity, brush, DrawNormal);
 }
 
+// What drawIndexedItem reads of an entity's record, for forEachMarked to ask for ahead: its origin and, right
+// after it, its box.
+const void* indexedItemRecord(const MapDocument& document, const BoundsIndex& index, int32_t item) {
+    const auto slot = static_cast<size_t>(item);
+    const auto entity = static_cast<size_t>(index.itemEntity[slot]);
+    if (index.itemBrush[slot] >= 0 || entity >= document.entities.size()) return nullptr;
+    return &document.entities[entity].origin;
+}
+
 // markItems with the walk of the tree shared by the threads: the top of the tree is walked here, breadth
 // first, until it has split into enough subtrees to keep the threads busy, and each of those is then walked
 // on a thread with its own projector. An item is marked when its leaf and every node above it are kept,
@@ -775,7 +784,9 @@ void drawScene(const MapDocument& document, int32_t view) {
             markItems(index, [&](const BoundsBox& box) { return boxReach(scene, box); }, marked);
         const int32_t threads = cores > 1 ? paintThreadsFor(markedCount(marked)) : 1;
         if (threads <= 1 || !drawMarkedInBands(scene, document, index, marked, threads))
-            forEachMarked(index, marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
+            forEachMarked(
+                index, marked, [&](int32_t item) { return indexedItemRecord(document, index, item); },
+                [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
     }
     selectionIn(scene, document, DrawHighlight);
 }

@@ -246,6 +246,51 @@ TEST(SceneIndex, ABoxReachingPastTheEyeIsTestedInside) {
     for (int32_t b : behind) EXPECT_FALSE(isMarked(b)) << "cube " << b << " behind the eye";
 }
 
+// The marked places read back through the look-ahead: every marked slot visited once, in the document's order,
+// its record named ahead of its visit, for runs shorter and longer than the stages in flight.
+TEST(SceneIndex, MarkedSlotsAreVisitedOnceInTheDocumentsOrder) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("E1M1-edited-ents.map"), document).ok);
+    const BoundsIndex& index = currentBoundsIndex(document);
+    std::vector<int32_t> taken;
+    for (std::size_t place = 0; place < index.placeSlot.size(); ++place)
+        if (index.placeSlot[place] >= 0) taken.push_back(static_cast<int32_t>(place));
+    ASSERT_GT(taken.size(), 300u);
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                    std::size_t{23}, std::size_t{24}, std::size_t{25}, std::size_t{100}, taken.size()}) {
+        // Every third taken place from the end backward, so the set is scattered over the words, or all of them.
+        const std::size_t stride = count == taken.size() ? 1 : 3;
+        std::vector<uint64_t> bits((index.placeSlot.size() + 63) / 64, 0);
+        std::vector<int32_t> expected;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto place = static_cast<std::size_t>(taken[taken.size() - 1 - k * stride]);
+            bits[place >> 6] |= uint64_t{1} << (place & 63);
+        }
+        for (int32_t place : taken)
+            if ((bits[static_cast<std::size_t>(place) >> 6] >> (place & 63) & 1) != 0)
+                expected.push_back(index.placeSlot[static_cast<std::size_t>(place)]);
+        std::vector<int32_t> visited, named;
+        std::vector<uint8_t> namedBefore;
+        forEachMarked(
+            index, bits,
+            [&](int32_t slot) -> const void* {
+                named.push_back(slot);
+                return &index.itemBox[static_cast<std::size_t>(slot)];
+            },
+            [&](int32_t slot) {
+                visited.push_back(slot);
+                namedBefore.push_back(std::find(named.begin(), named.end(), slot) != named.end() ? 1 : 0);
+            });
+        EXPECT_EQ(visited, expected) << count << " places";
+        EXPECT_EQ(named, expected) << count << " places";
+        EXPECT_EQ(std::count(namedBefore.begin(), namedBefore.end(), 0), 0) << count << " places";
+        std::vector<int32_t> plain;
+        forEachMarked(index, bits, [&](int32_t slot) { plain.push_back(slot); });
+        EXPECT_EQ(plain, expected) << count << " places";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,
                          testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
                                          "retrojam1_ericw.map", "e3m4.map"),

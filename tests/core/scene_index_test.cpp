@@ -88,6 +88,16 @@ std::pair<int32_t, int32_t> mouseAt(const View& view, Vec3 point) {
     return {truncToInt32(sx), truncToInt32(sy)};
 }
 
+// The real maps the parameterised tests run on, each named for its file.
+const auto kSharedMaps =
+    testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map", "retrojam1_ericw.map", "e3m4.map");
+
+std::string sharedMapName(const testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '.'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 class RealMapPicks : public testing::TestWithParam<const char*> {};
 
 // From the start position, from the middle of the map and from far off to one side, at two zooms, with a
@@ -206,15 +216,7 @@ TEST_P(RealMapMarks, AreTheFullWalksInEveryProjectionAndDirection) {
     EXPECT_GT(wholly, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapMarks,
-                         testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
-                                         "retrojam1_ericw.map", "e3m4.map"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != '.'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapMarks, kSharedMaps, sharedMapName);
 
 // Cubes in front of an orthographic eye looking down and cubes as far behind it, all within the surface
 // across, as many on each side as a leaf holds (the world's own figure in front): the box around both lies
@@ -291,15 +293,7 @@ TEST(SceneIndex, MarkedSlotsAreVisitedOnceInTheDocumentsOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,
-                         testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
-                                         "retrojam1_ericw.map", "e3m4.map"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != '.'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks, kSharedMaps, sharedMapName);
 
 // Moves, a face drag, a new origin, a deletion, a new brush, undo and redo on a real map, each its own step
 // of the history: after each the kept index is what a fresh build gives, the picks around the changed figure

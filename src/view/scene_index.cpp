@@ -406,7 +406,21 @@ ScreenRange screenRangeOf(ViewProjector& projector, const View& view, const Boun
     range.highX = upper(highX);
     range.lowY = lower(lowY);
     range.highY = upper(highY);
+    range.allVisible = !reachesEye;
     return range;
+}
+
+BoxReach reachOfBox(ViewProjector& projector, const View& view, const BoundsBox& box, const SurfaceArea& surface) {
+    const ScreenRange range = screenRangeOf(projector, view, box);
+    if (!range.visible) return BoxReach::None;
+    // Truncation is monotonic, so the device pixels of the range's ends bound those of every point within it.
+    const double left = surface.originX + std::trunc(range.lowX);
+    const double right = surface.originX + std::trunc(range.highX);
+    const double top = surface.originY - std::trunc(range.highY);
+    const double bottom = surface.originY - std::trunc(range.lowY);
+    if (right < 0.0 || left >= surface.width || bottom < 0.0 || top >= surface.height) return BoxReach::None;
+    const bool within = left >= 0.0 && right < surface.width && top >= 0.0 && bottom < surface.height;
+    return range.allVisible && within ? BoxReach::All : BoxReach::Some;
 }
 
 }  // namespace zd

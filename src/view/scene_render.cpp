@@ -235,15 +235,14 @@ bool whollyOutsideDevice(Scene& scene, Fill&& fill) {
            dc.originY - std::trunc(bottom) < 0.0 || dc.originY - std::trunc(top) >= scene.height;
 }
 
-// True when no line between visible points of the map-axis box can light a pixel of a device with bounds.
-bool boxOffSurface(Scene& scene, const BoundsBox& box) {
-    const ScreenRange range = screenRangeOf(scene.projector, scene.view, box);
-    if (!range.visible) return true;
-    // Device x = originX + trunc(x) and device y = originY - trunc(y), both monotonic.
-    const DrawContext& dc = scene.dc;
-    return dc.originX + std::trunc(range.highX) < 0.0 || dc.originX + std::trunc(range.lowX) >= scene.width ||
-           dc.originY - std::trunc(range.lowY) < 0.0 || dc.originY - std::trunc(range.highY) >= scene.height;
+// What of the map-axis box can reach the pixels of a device with bounds.
+BoxReach boxReach(Scene& scene, const BoundsBox& box) {
+    return reachOfBox(scene.projector, scene.view, box,
+                      SurfaceArea{scene.dc.originX, scene.dc.originY, scene.width, scene.height});
 }
+
+// True when no line between visible points of the map-axis box can light a pixel of a device with bounds.
+bool boxOffSurface(Scene& scene, const BoundsBox& box) { return boxReach(scene, box) == BoxReach::None; }
 
 // Whether the view-axis point projects to a pixel of a device with bounds. Such a point is only ever used to
 // skip the tests for leaving a figure out: a figure that is drawn is always drawn right.
@@ -566,6 +565,15 @@ void drawIndexedItem(Scene& scene, const MapDocument& document, const BoundsInde
     brushIn(scene, document, entity, brush, DrawNormal);
 }
 
+// What drawIndexedItem reads of an entity's record, for forEachMarked to ask for ahead: its origin and, right
+// after it, its box.
+const void* indexedItemRecord(const MapDocument& document, const BoundsIndex& index, int32_t item) {
+    const auto slot = static_cast<size_t>(item);
+    const auto entity = static_cast<size_t>(index.itemEntity[slot]);
+    if (index.itemBrush[slot] >= 0 || entity >= document.entities.size()) return nullptr;
+    return &document.entities[entity].origin;
+}
+
 // markItems with the walk of the tree shared by the threads: the top of the tree is walked here, breadth
 // first, until it has split into enough subtrees to keep the threads busy, and each of those is then walked
 // on a thread with its own projector. An item is marked when its leaf and every node above it are kept,
@@ -773,10 +781,12 @@ void drawScene(const MapDocument& document, int32_t view) {
         if (cores > 1)
             markItemsOnThreads(scene, index, cores, marked);
         else
-            markItems(index, [&](const BoundsBox& box) { return !boxOffSurface(scene, box); }, marked);
+            markItems(index, [&](const BoundsBox& box) { return boxReach(scene, box); }, marked);
         const int32_t threads = cores > 1 ? paintThreadsFor(markedCount(marked)) : 1;
         if (threads <= 1 || !drawMarkedInBands(scene, document, index, marked, threads))
-            forEachMarked(index, marked, [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
+            forEachMarked(
+                index, marked, [&](int32_t item) { return indexedItemRecord(document, index, item); },
+                [&](int32_t item) { drawIndexedItem(scene, document, index, item); });
     }
     selectionIn(scene, document, DrawHighlight);
 }

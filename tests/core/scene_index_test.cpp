@@ -88,6 +88,16 @@ std::pair<int32_t, int32_t> mouseAt(const View& view, Vec3 point) {
     return {truncToInt32(sx), truncToInt32(sy)};
 }
 
+// The real maps the parameterised tests run on, each named for its file.
+const auto kSharedMaps =
+    testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map", "retrojam1_ericw.map", "e3m4.map");
+
+std::string sharedMapName(const testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '.'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 class RealMapPicks : public testing::TestWithParam<const char*> {};
 
 // From the start position, from the middle of the map and from far off to one side, at two zooms, with a
@@ -151,15 +161,139 @@ TEST(SceneIndex, AnIndexMeasuredOnSeveralCoresIsEachItemMeasuredAlone) {
     EXPECT_EQ(index.unbounded, unbounded);
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks,
-                         testing::Values("q1_cube.map", "q2_liquids.map", "E1M1-edited-ents.map",
-                                         "retrojam1_ericw.map", "e3m4.map"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c != '.'; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+// The places marked by the walk that takes a box All reaches without testing what lies inside it, against
+// the walk that tests every node on the way to a leaf; returns how many boxes All reached, so a caller can tell
+// the shortcut was taken.
+int32_t expectShortcutMarksTheFullWalks(const MapDocument& document, const View& view, const SurfaceArea& surface,
+                                        const std::string& where) {
+    const BoundsIndex& index = currentBoundsIndex(document);
+    ViewProjector projector(view);
+    int32_t wholly = 0;
+    std::vector<uint64_t> marked, tested;
+    markItems(index,
+              [&](const BoundsBox& box) {
+                  const BoxReach reach = reachOfBox(projector, view, box, surface);
+                  if (reach == BoxReach::All) ++wholly;
+                  return reach;
+              },
+              marked);
+    markItems(index,
+              [&](const BoundsBox& box) {
+                  const BoxReach reach = reachOfBox(projector, view, box, surface);
+                  return reach == BoxReach::All ? BoxReach::Some : reach;
+              },
+              tested);
+    EXPECT_EQ(marked, tested) << where;
+    return wholly;
+}
+
+class RealMapMarks : public testing::TestWithParam<const char*> {};
+
+// From the start position, from the middle of the map (boxes reaching the eye's depth) and from far off to one
+// side, at three zooms, on a surface centred on the view and one whose origin is its corner: every place the
+// shortcut marks is one the full walk marks and the other way round.
+TEST_P(RealMapMarks, AreTheFullWalksInEveryProjectionAndDirection) {
+    ZD_REQUIRE_MAP(GetParam());
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath(GetParam()), document).ok);
+    const Vec3 middle = middleOf(document);
+    int32_t wholly = 0;
+    for (const Vec3 eye : {Vec3{0, 0, 384}, middle, middle + Vec3{6000, -4000, 0}})
+        for (const double scale : {1.0, 0.3, 4.0})
+            for (const SurfaceArea surface : {SurfaceArea{320, 240, 640, 480}, SurfaceArea{0, 0, 1280, 1024}})
+                for (int32_t projection = 1; projection <= 4; ++projection)
+                    for (int32_t orientation = 1; orientation <= 6; ++orientation) {
+                        View view = test::viewAt(projection, orientation, scale);
+                        view.eye = eye;
+                        const std::string where = std::string(GetParam()) + ", eye " + test::describe(eye) +
+                                                  ", scale " + std::to_string(scale) + ", origin " +
+                                                  std::to_string(surface.originX) + ", projection " +
+                                                  std::to_string(projection) + ", orientation " +
+                                                  std::to_string(orientation);
+                        wholly += expectShortcutMarksTheFullWalks(document, view, surface, where);
+                        if (HasFailure()) return;
+                    }
+    EXPECT_GT(wholly, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapMarks, kSharedMaps, sharedMapName);
+
+// Cubes in front of an orthographic eye looking down and cubes as far behind it, all within the surface
+// across, as many on each side as a leaf holds (the world's own figure in front): the box around both lies
+// within the surface but reaches past the eye's depth, so the walk must still test its halves, and the leaf of
+// the cubes behind the eye stays unmarked.
+TEST(SceneIndex, ABoxReachingPastTheEyeIsTestedInside) {
+    MapDocument document = newDocument();
+    std::vector<int32_t> front, behind;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i < 7) front.push_back(addCube(document, 0, Vec3{-200.0 + 40 * i, 0, 0}));
+        behind.push_back(addCube(document, 0, Vec3{-200.0 + 40 * i, 0, 1000}));
+    }
+    refreshEntity(document, 0);
+    const View top = test::viewAt(1, 3);
+    const SurfaceArea surface{320, 240, 640, 480};
+    ViewProjector projector(top);
+    const BoundsIndex& index = currentBoundsIndex(document);
+    ASSERT_FALSE(index.nodes.empty());
+    ASSERT_EQ(index.nodes[0].count, 0) << "the cubes make more than one leaf";
+    EXPECT_EQ(reachOfBox(projector, top, index.nodes[0].box, surface), BoxReach::Some);
+    EXPECT_GT(expectShortcutMarksTheFullWalks(document, top, surface, "cubes about the eye"), 0);
+    std::vector<uint64_t> marked;
+    markItems(index, [&](const BoundsBox& box) { return reachOfBox(projector, top, box, surface); }, marked);
+    auto isMarked = [&](int32_t brush) {
+        const auto place = static_cast<std::size_t>(index.itemPlace[static_cast<std::size_t>(index.entitySlots[0][static_cast<std::size_t>(brush) + 1])]);
+        return (marked[place >> 6] >> (place & 63) & 1) != 0;
+    };
+    for (int32_t b : front) EXPECT_TRUE(isMarked(b)) << "cube " << b << " in front of the eye";
+    for (int32_t b : behind) EXPECT_FALSE(isMarked(b)) << "cube " << b << " behind the eye";
+}
+
+// The marked places read back through the look-ahead: every marked slot visited once, in the document's order,
+// its record named ahead of its visit, for runs shorter and longer than the stages in flight.
+TEST(SceneIndex, MarkedSlotsAreVisitedOnceInTheDocumentsOrder) {
+    ZD_REQUIRE_MAP("E1M1-edited-ents.map");
+    MapDocument document;
+    ASSERT_TRUE(readMapFile(test::mapPath("E1M1-edited-ents.map"), document).ok);
+    const BoundsIndex& index = currentBoundsIndex(document);
+    std::vector<int32_t> taken;
+    for (std::size_t place = 0; place < index.placeSlot.size(); ++place)
+        if (index.placeSlot[place] >= 0) taken.push_back(static_cast<int32_t>(place));
+    ASSERT_GT(taken.size(), 300u);
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{9},
+                                    std::size_t{23}, std::size_t{24}, std::size_t{25}, std::size_t{100}, taken.size()}) {
+        // Every third taken place from the end backward, so the set is scattered over the words, or all of them.
+        const std::size_t stride = count == taken.size() ? 1 : 3;
+        std::vector<uint64_t> bits((index.placeSlot.size() + 63) / 64, 0);
+        std::vector<int32_t> expected;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto place = static_cast<std::size_t>(taken[taken.size() - 1 - k * stride]);
+            bits[place >> 6] |= uint64_t{1} << (place & 63);
+        }
+        for (int32_t place : taken)
+            if ((bits[static_cast<std::size_t>(place) >> 6] >> (place & 63) & 1) != 0)
+                expected.push_back(index.placeSlot[static_cast<std::size_t>(place)]);
+        std::vector<int32_t> visited, named;
+        std::vector<uint8_t> namedBefore;
+        forEachMarked(
+            index, bits,
+            [&](int32_t slot) -> const void* {
+                named.push_back(slot);
+                return &index.itemBox[static_cast<std::size_t>(slot)];
+            },
+            [&](int32_t slot) {
+                visited.push_back(slot);
+                namedBefore.push_back(std::find(named.begin(), named.end(), slot) != named.end() ? 1 : 0);
+            });
+        EXPECT_EQ(visited, expected) << count << " places";
+        EXPECT_EQ(named, expected) << count << " places";
+        EXPECT_EQ(std::count(namedBefore.begin(), namedBefore.end(), 0), 0) << count << " places";
+        std::vector<int32_t> plain;
+        forEachMarked(index, bits, [&](int32_t slot) { plain.push_back(slot); });
+        EXPECT_EQ(plain, expected) << count << " places";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMaps, RealMapPicks, kSharedMaps, sharedMapName);
 
 // Moves, a face drag, a new origin, a deletion, a new brush, undo and redo on a real map, each its own step
 // of the history: after each the kept index is what a fresh build gives, the picks around the changed figure

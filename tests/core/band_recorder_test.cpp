@@ -34,38 +34,48 @@ std::vector<Replayed> replayed(const std::vector<BandStep>& steps) {
     return out;
 }
 
-// Every line and pen comes back as written, whether it takes one step or three: coordinates at and past the
-// 16-bit limits (INT16_MIN itself marks the steps that are no short line), at the 32-bit limits, and colours
-// whose halves read as negative 16-bit numbers.
+// Every line and pen comes back as written, and takes one step or, when it does not fit in one, five: lines at
+// and past the limits of the one-step form (starts in [0, 4096), spans in [-7, 7], where a span of -8 in x
+// marks the steps that are no such line), lines at the 32-bit limits, and pens with every colour bit set.
 TEST(BandStepsTest, LinesAndPensComeBackAsWritten) {
-    const std::vector<Replayed> written = {
-        line(0, 0, 1, 0),
-        line(-32767, 32767, 32767, -32767),
-        colour(0xFFFFFF),
-        line(-32768, 5, 6, 7),
-        line(5, -32768, 6, 7),
-        line(5, 6, -32768, 7),
-        line(5, 6, 7, -32768),
-        line(32768, 0, 0, 0),
-        colour(0x008000),
-        line(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN),
-        stock(StockPen::Null),
-        line(1279, 1023, 1278, 1021),
-        stock(StockPen::Black),
-        colour(0x80FF80),
-        stock(StockPen::White),
+    const struct {
+        Replayed step;
+        size_t taken;
+    } written[] = {
+        {line(0, 0, 1, 0), 1},
+        {line(4095, 4095, 4088, 4102), 1},
+        {line(7, 7, 0, 0), 1},
+        {colour(0xFFFFFF), 1},
+        {line(10, 10, 2, 10), 5},
+        {line(10, 10, 18, 10), 5},
+        {line(10, 10, 11, 2), 5},
+        {line(10, 10, 11, 18), 5},
+        {line(4096, 0, 4097, 0), 5},
+        {line(0, 4096, 1, 4096), 5},
+        {line(-1, 3, 0, 3), 5},
+        {line(3, -1, 3, 0), 5},
+        {colour(0x008000), 1},
+        {line(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN), 5},
+        {stock(StockPen::Null), 1},
+        {line(1279, 1023, 1278, 1021), 1},
+        {stock(StockPen::Black), 1},
+        {colour(0x80FF80), 1},
+        {stock(StockPen::White), 1},
     };
     std::vector<BandStep> steps;
-    for (const Replayed& step : written) {
+    std::vector<Replayed> expected;
+    for (const auto& [step, taken] : written) {
+        const size_t before = steps.size();
         switch (step.kind) {
             case Replayed::Line: band_steps::appendLine(steps, step.ax, step.ay, step.bx, step.by); break;
             case Replayed::Colour: steps.push_back(band_steps::colorPen(step.color)); break;
             case Replayed::Stock: steps.push_back(band_steps::stockPen(step.stock)); break;
         }
+        EXPECT_EQ(steps.size() - before, taken) << "line " << step.ax << "," << step.ay << " to " << step.bx << ","
+                                                << step.by;
+        expected.push_back(step);
     }
-    EXPECT_EQ(replayed(steps), written);
-    // The short lines take one step each and the six wide ones three.
-    EXPECT_EQ(steps.size(), written.size() + 6 * 2);
+    EXPECT_EQ(replayed(steps), expected);
 }
 
 // A surface 40 x 48 in three bands of 16 rows.

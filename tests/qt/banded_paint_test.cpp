@@ -268,7 +268,7 @@ void BandedPaintTest::linesInRowsAreTheirPixelsOfTheWholeLine() {
 // Lines and pens drawn straight on a device, and the same recorded into bands and drawn band by band through
 // the device's row bands: the pictures are the same for bands of every height. The lines are a few hundred
 // short ones scattered over the surface (most wholly inside a band, some across a band's edge or a side),
-// long ones across every band, and ones with ends beyond 16 bits; one colour is drawn under the null pen.
+// long ones across every band, and ones with ends far beyond 16 bits; one colour is drawn under the null pen.
 void BandedPaintTest::recordedLinesDrawnInBandsAreTheDevicesOwnPicture() {
     constexpr int32_t width = 64;
     constexpr int32_t height = 48;

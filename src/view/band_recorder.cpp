@@ -5,10 +5,18 @@
 namespace zd {
 
 void BandRecorder::start(int32_t width, int32_t height, int32_t bandHeight, int32_t bands) {
+    bandHeight = std::max(bandHeight, 1);
+    bands = std::max(bands, 1);
+    height = std::max(height, 0);
+    // A table of each row's band spares the recorder two divisions on every line.
+    if (height != height_ || bandHeight != bandHeight_ || bands != static_cast<int32_t>(bands_.size())) {
+        bandOfRow_.resize(static_cast<size_t>(height));
+        for (int32_t row = 0; row < height; ++row)
+            bandOfRow_[static_cast<size_t>(row)] = std::min(row / bandHeight, bands - 1);
+    }
     width_ = width;
     height_ = height;
-    bandHeight_ = std::max(bandHeight, 1);
-    bands = std::max(bands, 1);
+    bandHeight_ = bandHeight;
     bands_.resize(static_cast<size_t>(bands));
     for (BandList& list : bands_) {
         list.steps.clear();
@@ -28,11 +36,11 @@ void BandRecorder::choosePen(BandStep pen) {
 }
 
 void BandRecorder::selectColorPen(ColorRef color) {
-    choosePen(BandStep{BandStep::ColorPen, static_cast<int32_t>(color), 0, 0, 0});
+    choosePen(band_steps::colorPen(color));
 }
 
 void BandRecorder::selectStockPen(StockPen pen) {
-    choosePen(BandStep{BandStep::StockPen, static_cast<int32_t>(pen), 0, 0, 0});
+    choosePen(band_steps::stockPen(pen));
 }
 
 void BandRecorder::moveTo(int32_t x, int32_t y) {
@@ -46,8 +54,9 @@ void BandRecorder::lineTo(int32_t x, int32_t y) {
         replayable_ = false;
         return;
     }
-    addLine(position_.x, position_.y, x, y);
+    const DevicePoint from = position_;
     position_ = DevicePoint{x, y};
+    addLine(from.x, from.y, x, y);
 }
 
 void BandRecorder::polyline(const DevicePoint* points, int32_t count) {
@@ -72,16 +81,20 @@ void BandRecorder::addLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     const int32_t top = std::min(ay, by);
     const int32_t bottom = std::max(ay, by);
     if (bottom < 0 || top >= height_ || std::max(ax, bx) < 0 || std::min(ax, bx) >= width_) return;
-    const int32_t first = std::max(top, 0) / bandHeight_;
-    const int32_t last = std::min<int32_t>(std::min(bottom, height_ - 1) / bandHeight_,
-                                           static_cast<int32_t>(bands_.size()) - 1);
+    const int32_t first = bandOfRow_[static_cast<size_t>(std::max(top, 0))];
+    const int32_t last = bandOfRow_[static_cast<size_t>(std::min(bottom, height_ - 1))];
+    BandStep packed;
+    const bool fits = band_steps::shortLine(ax, ay, bx, by, packed);
     for (int32_t b = first; b <= last; ++b) {
         BandList& list = bands_[static_cast<size_t>(b)];
         if (list.penSerial != penSerial_) {
             list.steps.push_back(pen_);
             list.penSerial = penSerial_;
         }
-        list.steps.push_back(BandStep{BandStep::Line, ax, ay, bx, by});
+        if (fits)
+            list.steps.push_back(packed);
+        else
+            band_steps::appendWideLine(list.steps, ax, ay, bx, by);
     }
 }
 

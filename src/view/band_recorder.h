@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/band_steps.h"
 #include "view/drawing_device.h"
 
 namespace zd {
@@ -33,7 +34,7 @@ public:
     // The steps that reach band b, in order. A line drawn before this part chose any pen is drawn in the pen
     // the part starts with; after that, every list holds the pen change in front of its first line in a pen.
     const std::vector<BandStep>& band(int32_t b) const { return bands_[static_cast<size_t>(b)].steps; }
-    // Whether the part chose a pen, and the last it chose.
+    // Whether the part chose a pen, and the last it chose (a single step).
     bool chosePen() const { return penSerial_ != 0; }
     const BandStep& lastPen() const { return pen_; }
     // Whether the part moved the current position, and where it left it.
@@ -51,6 +52,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t bandHeight_ = 1;
+    std::vector<int32_t> bandOfRow_;
     struct alignas(64) BandList {
         std::vector<BandStep> steps;
         uint32_t penSerial = 0;  // the pen the list last took

@@ -27,16 +27,8 @@ struct DevicePoint {
     int32_t y = 0;
 };
 
-// One step of a paint drawn in bands of rows: a line from (a, b) to (c, d) in device pixels, the end pixel left
-// dark as lineTo leaves it, or a change of pen to the colour a (ColorPen) or the StockPen a (StockPen).
-struct BandStep {
-    enum Kind : int32_t { Line, ColorPen, StockPen };
-    Kind kind = Line;
-    int32_t a = 0;
-    int32_t b = 0;
-    int32_t c = 0;
-    int32_t d = 0;
-};
+// One step of a paint drawn in bands of rows: a line or a change of pen (view/band_steps.h).
+struct BandStep;
 
 // Some rows of a device's surface, drawn apart from the rest: bands of rows that do not overlap may be drawn on
 // several threads at once.

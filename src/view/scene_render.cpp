@@ -10,6 +10,7 @@
 #include "document/numeric.h"
 #include "document/parallel_work.h"
 #include "view/band_recorder.h"
+#include "view/band_steps.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_index.h"
@@ -703,8 +704,19 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
         hasPenBefore[part] = previous.chosePen() || hasPenBefore[part - 1] != 0;
     }
 
+    // The bands are taken heaviest first, so that the last ones a thread takes are short: the rows across the
+    // middle of a picture often hold several times the steps of those at its edges.
+    std::vector<int64_t> load(static_cast<size_t>(bandCount), 0);
+    for (int32_t part = 0; part < parts; ++part)
+        for (int32_t b = 0; b < bandCount; ++b)
+            load[static_cast<size_t>(b)] += static_cast<int64_t>(recorders[static_cast<size_t>(part)].band(b).size());
+    std::vector<int32_t> order(static_cast<size_t>(bandCount));
+    for (int32_t b = 0; b < bandCount; ++b) order[static_cast<size_t>(b)] = b;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t x, int32_t y) { return load[static_cast<size_t>(x)] > load[static_cast<size_t>(y)]; });
     parallelFor(bandCount, 1, threads, [&](int32_t first, int32_t end) {
-        for (int32_t b = first; b < end; ++b) {
+        for (int32_t taken = first; taken < end; ++taken) {
+            const int32_t b = order[static_cast<size_t>(taken)];
             RowBand& band = *bands[static_cast<size_t>(b)];
             for (int32_t part = 0; part < parts; ++part) {
                 const std::vector<BandStep>& steps = recorders[static_cast<size_t>(part)].band(b);
@@ -724,10 +736,9 @@ bool drawMarkedInBands(Scene& scene, const MapDocument& document, const BoundsIn
         const BandRecorder& recorder = recorders[static_cast<size_t>(part)];
         if (!recorder.chosePen()) continue;
         const BandStep& pen = recorder.lastPen();
-        if (pen.kind == BandStep::ColorPen)
-            device.selectColorPen(static_cast<ColorRef>(pen.a));
-        else
-            device.selectStockPen(static_cast<StockPen>(pen.a));
+        band_steps::replay(
+            &pen, 1, [](int32_t, int32_t, int32_t, int32_t) {}, [&](ColorRef color) { device.selectColorPen(color); },
+            [&](StockPen stock) { device.selectStockPen(stock); });
         break;
     }
     for (int32_t part = parts - 1; part >= 0; --part) {

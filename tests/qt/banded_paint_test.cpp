@@ -20,6 +20,7 @@
 #include "platform/qt/line_raster.h"
 #include "platform/qt/qimage_device.h"
 #include "test_entity_boxes.h"
+#include "view/band_recorder.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
@@ -217,6 +218,7 @@ private slots:
 
     void linesInRowsAreTheirPixelsOfTheWholeLine_data();
     void linesInRowsAreTheirPixelsOfTheWholeLine();
+    void recordedLinesDrawnInBandsAreTheDevicesOwnPicture();
     void everyMapProjectionAndDirectionPaintsTheSameOnThreads_data();
     void everyMapProjectionAndDirectionPaintsTheSameOnThreads();
     void aMissingPenCarriesOverFromTheFigureBefore();
@@ -260,6 +262,77 @@ void BandedPaintTest::linesInRowsAreTheirPixelsOfTheWholeLine() {
         }
         QVERIFY2(banded == whole, qPrintable(QString("bands of %1 rows: %2 pixels against %3 of the whole line")
                                                  .arg(bandHeight).arg(banded.size()).arg(whole.size())));
+    }
+}
+
+// Lines and pens drawn straight on a device, and the same recorded into bands and drawn band by band through
+// the device's row bands: the pictures are the same for bands of every height. The lines are a few hundred
+// short ones scattered over the surface (most wholly inside a band, some across a band's edge or a side),
+// long ones across every band, and ones with ends far beyond 16 bits; one colour is drawn under the null pen.
+void BandedPaintTest::recordedLinesDrawnInBandsAreTheDevicesOwnPicture() {
+    constexpr int32_t width = 64;
+    constexpr int32_t height = 48;
+    struct Line {
+        QPoint from, to;
+    };
+    std::vector<Line> lines = {
+        {QPoint(-70000, 20), QPoint(70000, 21)},   {QPoint(30, -40000), QPoint(33, 40000)},
+        {QPoint(INT32_MIN + 1, -5), QPoint(INT32_MAX, 50)}, {QPoint(-32768, 0), QPoint(63, 47)},
+        {QPoint(0, 0), QPoint(63, 47)},             {QPoint(63, 0), QPoint(0, 47)},
+    };
+    uint32_t seed = 12345;
+    auto next = [&](int32_t low, int32_t high) {
+        seed = seed * 1103515245u + 12345u;
+        return low + static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(high - low + 1));
+    };
+    for (int i = 0; i < 400; ++i) {
+        const QPoint from(next(-3, width + 2), next(-3, height + 2));
+        lines.push_back({from, from + QPoint(next(-9, 9), next(-9, 9))});
+    }
+    const zd::ColorRef colours[] = {zd::makeColorRef(255, 0, 0), zd::makeColorRef(0, 200, 40),
+                                    zd::makeColorRef(10, 20, 250)};
+    auto drawAll = [&](zd::DrawingDevice& device) {
+        device.moveTo(5, 5);
+        device.lineTo(40, 30);  // in the pen the device starts with
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % 50 == 0) device.selectColorPen(colours[(i / 50) % 3]);
+            if (i % 50 == 25) device.selectStockPen(i % 100 == 25 ? zd::StockPen::Null : zd::StockPen::White);
+            device.moveTo(lines[i].from.x(), lines[i].from.y());
+            device.lineTo(lines[i].to.x(), lines[i].to.y());
+        }
+    };
+    QImage whole(width, height, QImage::Format_RGB32);
+    whole.fill(qRgb(0, 0, 0));
+    {
+        zd::QImageDevice device(&whole);
+        device.selectColorPen(zd::makeColorRef(90, 90, 90));
+        drawAll(device);
+    }
+    long lit = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) lit += whole.pixel(x, y) != qRgb(0, 0, 0);
+    QVERIFY(lit > 500);
+
+    for (int32_t bandHeight : {1, 5, 16, 47, 48}) {
+        const int32_t bandCount = (height + bandHeight - 1) / bandHeight;
+        zd::BandRecorder recorder;
+        recorder.start(width, height, bandHeight, bandCount);
+        drawAll(recorder);
+        QVERIFY(recorder.replayable());
+        QImage banded(width, height, QImage::Format_RGB32);
+        banded.fill(qRgb(0, 0, 0));
+        zd::QImageDevice device(&banded);
+        device.selectColorPen(zd::makeColorRef(90, 90, 90));
+        for (int32_t b = 0; b < bandCount; ++b) {
+            const std::unique_ptr<zd::RowBand> band =
+                device.rowBand(b * bandHeight, std::min(height, (b + 1) * bandHeight));
+            QVERIFY(band != nullptr);
+            band->draw(recorder.band(b).data(), recorder.band(b).size());
+        }
+        device.end();
+        QVERIFY2(banded == whole, qPrintable(QString("bands of %1 rows: %2")
+                                                 .arg(bandHeight)
+                                                 .arg(firstDifference(banded, whole))));
     }
 }
 

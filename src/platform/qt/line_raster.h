@@ -40,12 +40,36 @@ int64_t firstWhere(int64_t low, int64_t high, Test&& test) {
     return low;
 }
 
+// Steps a line count times from (major, minor), the minor coordinate following by the usual error term:
+// remainder in [0, twice) and 2 * dn added at each step. plot receives (major, minor).
+template <typename Plot>
+inline void stepAlongMajor(int64_t major, int64_t minor, int64_t remainder, int64_t direction, int64_t twice,
+                           int64_t dn, int64_t count, Plot&& plot) {
+    for (int64_t k = 0; k < count; ++k) {
+        plot(major, minor);
+        major += direction;
+        remainder += 2 * dn;
+        if (remainder >= twice) {
+            remainder -= twice;
+            ++minor;
+        } else if (remainder < 0) {
+            remainder += twice;
+            --minor;
+        }
+    }
+}
+
 // The line along its major axis m (from m0, span dm != 0) with minor axis n (from n0, span dn, |dn| <= |dm|);
 // majorSize and minorSize bound the surface. plot receives (major, minor).
 template <typename Plot>
 void rasterAlongMajor(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t majorSize, int64_t minorSize,
                       Plot&& plot) {
     const int64_t steps = std::llabs(dm);
+    // Most lines of a paint of a large map are one step long: they light their start pixel alone.
+    if (steps == 1) {
+        if (m0 >= 0 && m0 < majorSize && n0 >= 0 && n0 < minorSize) plot(m0, n0);
+        return;
+    }
     const int64_t direction = dm > 0 ? 1 : -1;
     const int64_t twice = 2 * steps;
     // Step k lies at major m0 + direction * k, where the exact line's minor is n0 + dn * k / steps; rounding
@@ -92,20 +116,7 @@ void rasterAlongMajor(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t ma
         remainder = static_cast<int64_t>(start - quotient * twice);
     }
 
-    // From there on the minor coordinate follows by the usual error term: remainder in [0, twice).
-    int64_t major = m0 + direction * first;
-    for (int64_t k = first; k < last; ++k) {
-        plot(major, minor);
-        major += direction;
-        remainder += 2 * dn;
-        if (remainder >= twice) {
-            remainder -= twice;
-            ++minor;
-        } else if (remainder < 0) {
-            remainder += twice;
-            --minor;
-        }
-    }
+    stepAlongMajor(m0 + direction * first, minor, remainder, direction, twice, dn, last - first, plot);
 }
 
 }  // namespace line_raster_detail
@@ -135,6 +146,20 @@ void rasterLineInRows(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t wi
     const int64_t dx = int64_t{bx} - ax;
     const int64_t dy = int64_t{by} - ay;
     if (dx == 0 && dy == 0) return;
+    // Most lines of a band lie wholly in its rows, where no step needs clipping; the rest go the long way.
+    if (ax >= 0 && ax < width && bx >= 0 && bx < width && ay >= top && ay < bottom && by >= top && by < bottom) {
+        const int64_t ex = std::llabs(dx);
+        const int64_t ey = std::llabs(dy);
+        if (ex >= ey)
+            line_raster_detail::stepAlongMajor(ax, ay, ex, dx > 0 ? 1 : -1, 2 * ex, dy, ex, [&](int64_t x, int64_t y) {
+                plot(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            });
+        else
+            line_raster_detail::stepAlongMajor(ay, ax, ey, dy > 0 ? 1 : -1, 2 * ey, dx, ey, [&](int64_t y, int64_t x) {
+                plot(static_cast<int32_t>(x), static_cast<int32_t>(y));
+            });
+        return;
+    }
     const int64_t rows = int64_t{bottom} - top;
     const int64_t shiftedY = int64_t{ay} - top;
     if (std::llabs(dx) >= std::llabs(dy))

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/qt/line_raster.h"
+#include "view/band_steps.h"
 
 namespace zd {
 
@@ -39,29 +40,26 @@ public:
     void draw(const BandStep* steps, size_t count) override {
         uint32_t* const pixels = pixels_;
         const qsizetype row = pixelsPerRow_;
-        for (size_t i = 0; i < count; ++i) {
-            const BandStep& step = steps[i];
-            switch (step.kind) {
-                case BandStep::Line:
-                    if (!penDraws_) break;
-                    rasterLineInRows(step.a, step.b, step.c, step.d, width_, top_, bottom_,
-                                     [pixels, row, value = value_](int32_t x, int32_t y) {
-                                         pixels[static_cast<qsizetype>(y) * row + x] = value;
-                                     });
-                    break;
-                case BandStep::ColorPen:
-                    penDraws_ = true;
-                    value_ = pixelOf(static_cast<ColorRef>(step.a));
-                    break;
-                case BandStep::StockPen:
-                    switch (static_cast<StockPen>(step.a)) {
-                        case StockPen::White: penDraws_ = true; value_ = pixelOf(makeColorRef(255, 255, 255)); break;
-                        case StockPen::Black: penDraws_ = true; value_ = pixelOf(makeColorRef(0, 0, 0)); break;
-                        case StockPen::Null: penDraws_ = false; break;
-                    }
-                    break;
-            }
-        }
+        band_steps::replay(
+            steps, count,
+            [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                if (!penDraws_) return;
+                rasterLineInRows(ax, ay, bx, by, width_, top_, bottom_,
+                                 [pixels, row, value = value_](int32_t x, int32_t y) {
+                                     pixels[static_cast<qsizetype>(y) * row + x] = value;
+                                 });
+            },
+            [&](ColorRef color) {
+                penDraws_ = true;
+                value_ = pixelOf(color);
+            },
+            [&](StockPen pen) {
+                switch (pen) {
+                    case StockPen::White: penDraws_ = true; value_ = pixelOf(makeColorRef(255, 255, 255)); break;
+                    case StockPen::Black: penDraws_ = true; value_ = pixelOf(makeColorRef(0, 0, 0)); break;
+                    case StockPen::Null: penDraws_ = false; break;
+                }
+            });
     }
 
 private:

@@ -95,7 +95,6 @@ struct Plane {
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;
-    Vec3 center;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
@@ -107,6 +106,10 @@ struct Plane {
     int8_t invalid = 0;
     int8_t dominantAxis = 0;  // 0, 1 or 2, or -1 for none
     int8_t form = FormClassic;
+    // Set when a valid face is marked invalid between rebuilds (a typed normal without a direction): until the
+    // next rebuild its centre stays the mean of the polygon it was built with, where an invalid face's centre
+    // is otherwise its first point.
+    int8_t keepsBuiltCenter = 0;
 };
 
 inline const Vec3& uAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).u; }

@@ -143,7 +143,9 @@ public:
     void push_back(Vec3 anchor);
     void clear() noexcept;
     // What the table holds on the heap.
-    std::size_t heapBytes() const noexcept { return block_ == nullptr ? 0 : sizeof(std::size_t) + size() * sizeof(Vec3); }
+    std::size_t heapBytes() const noexcept {
+        return block_ == nullptr ? 0 : sizeof(std::size_t) + size() * sizeof(Vec3);
+    }
 
 private:
     Vec3* anchors() const noexcept { return reinterpret_cast<Vec3*>(block_ + 1); }

@@ -356,7 +356,8 @@ SelectionItem pickPlaneByScan(const MapDocument& document, const View& view, int
             if (search.passesBy(brush.centerMins, brush.centerMaxs)) continue;
             const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
             for (int32_t p = 0; p < brush.planeCount; ++p) {
-                if (search.offerAt(faceCenter(brush, brush.planes[p]), false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);
+                if (search.offerAt(faceCenter(brush, brush.planes[p]), false, focusBrushFace))
+                    result = makeItem(KindPlane, e, b, p);
             }
         }
     }

@@ -399,9 +399,10 @@ TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
             std::vector<std::pair<int32_t, int32_t>> mice;
             for (int32_t mx = -600; mx <= 600; mx += 300)
                 for (int32_t my = -500; my <= 500; my += 250) mice.push_back({mx, my});
-            for (const Plane& face : document.entities[0].brushes[focusBrush].planes) {
+            const Brush& focused = document.entities[0].brushes[focusBrush];
+            for (const Plane& face : focused.planes) {
                 Vec3 screen;
-                if (projectPoint(toView(faceCenter(document.entities[0].brushes[focusBrush], face), view), view, screen))
+                if (projectPoint(toView(faceCenter(focused, face), view), view, screen))
                     mice.push_back({truncToInt32(screen.x), truncToInt32(screen.y)});
             }
             for (const auto& [mx, my] : mice) {

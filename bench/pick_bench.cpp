@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_maps.h"
+#include "geometry/plane_equation.h"
 #include "paired_rounds.h"
 #include "selection/picking.h"
 #include "view/projection.h"
@@ -34,7 +35,7 @@ PickScene makeScene(int32_t side) {
     for (const zd::Entity& entity : s.document.entities) {
         for (const zd::Brush& brush : entity.brushes) {
             s.brushCorners.push_back(brush.mins);
-            for (const zd::Plane& plane : brush.planes) s.faceCentres.push_back(plane.center);
+            for (const zd::Plane& plane : brush.planes) s.faceCentres.push_back(zd::faceCenter(brush, plane));
         }
         s.brushCorners.push_back(entity.origin);
     }

@@ -11,6 +11,7 @@
 
 #include "document/document.h"
 #include "document/map_writer.h"
+#include "geometry/plane_equation.h"
 
 namespace zd::test {
 
@@ -97,7 +98,7 @@ inline std::string derivedDump(const MapDocument& document, DragAnchors anchors 
                 dumpInt(out, static_cast<int64_t>(polygon.size()));
                 for (const Vec3& corner : polygon) dumpVec(out, corner);
                 dumpInt(out, plane.invalid);
-                dumpVec(out, plane.center);
+                dumpVec(out, faceCenter(brush, plane));
                 if (anchors == DragAnchors::Shown)
                     dumpVec(out, dragAnchorOf(brush, static_cast<int32_t>(&plane - brush.planes.data())));
                 dumpInt(out, plane.dominantAxis);

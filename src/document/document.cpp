@@ -1,6 +1,50 @@
 #include "document/document.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 namespace zd {
+
+AnchorTable::AnchorTable(const AnchorTable& other) {
+    if (other.empty()) return;
+    resize(other.size());
+    std::copy_n(other.anchors(), other.size(), anchors());
+}
+
+AnchorTable& AnchorTable::operator=(const AnchorTable& other) {
+    if (this != &other) {
+        AnchorTable copy(other);
+        std::swap(block_, copy.block_);
+    }
+    return *this;
+}
+
+void AnchorTable::resize(std::size_t count) {
+    const std::size_t kept = std::min(count, size());
+    std::size_t* block = nullptr;
+    if (count > 0) {
+        // The anchors follow the count, which is as wide as a double, so they stay aligned.
+        static_assert(alignof(Vec3) <= alignof(std::size_t));
+        block = static_cast<std::size_t*>(::operator new(sizeof(std::size_t) + count * sizeof(Vec3)));
+        *block = count;
+        Vec3* const to = reinterpret_cast<Vec3*>(block + 1);
+        std::copy_n(anchors(), kept, to);
+        std::uninitialized_fill_n(to + kept, count - kept, Vec3{});
+    }
+    clear();
+    block_ = block;
+}
+
+void AnchorTable::push_back(Vec3 anchor) {
+    resize(size() + 1);
+    (*this)[size() - 1] = anchor;
+}
+
+void AnchorTable::clear() noexcept {
+    ::operator delete(block_);
+    block_ = nullptr;
+}
 
 const std::array<Plane, 6>& cubePlanes() {
     static const std::array<Plane, 6> planes = [] {

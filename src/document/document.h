@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/bounds_index.h"
@@ -95,7 +96,6 @@ struct Plane {
     // Derived by rebuildBrush; never written to a file.
     Vec3 normal;
     double distance = 0.0;
-    Vec3 center;
     // The face polygon is held in its brush's vertex table (see polygonOf): polygonCount corners from
     // polygonStart on, so that a brush keeps all its corners in one table instead of one table per face.
     int32_t polygonStart = 0;
@@ -107,6 +107,10 @@ struct Plane {
     int8_t invalid = 0;
     int8_t dominantAxis = 0;  // 0, 1 or 2, or -1 for none
     int8_t form = FormClassic;
+    // Set when a valid face is marked invalid between rebuilds (a typed normal without a direction): until the
+    // next rebuild its centre stays the mean of the polygon it was built with, where an invalid face's centre
+    // is otherwise its first point.
+    int8_t keepsBuiltCenter = 0;
 };
 
 inline const Vec3& uAxisOf(const Plane& plane) { return textureAxesAt(plane.textureAxes).u; }
@@ -114,6 +118,39 @@ inline const Vec3& vAxisOf(const Plane& plane) { return textureAxesAt(plane.text
 inline void setTextureAxes(Plane& plane, const Vec3& u, const Vec3& v) {
     plane.textureAxes = internTextureAxes(u, v);
 }
+
+// A brush's drag anchors by plane index, in one block on the heap with the count in front of the anchors.
+// Most brushes are never dragged, and their empty table is a null pointer, where a std::vector takes three.
+// A copy copies the anchors, as a vector's would.
+class AnchorTable {
+public:
+    AnchorTable() noexcept = default;
+    AnchorTable(const AnchorTable& other);
+    AnchorTable(AnchorTable&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    AnchorTable& operator=(const AnchorTable& other);
+    AnchorTable& operator=(AnchorTable&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~AnchorTable() { clear(); }
+
+    std::size_t size() const noexcept { return block_ == nullptr ? 0 : *block_; }
+    bool empty() const noexcept { return block_ == nullptr; }
+    const Vec3& operator[](std::size_t place) const noexcept { return anchors()[place]; }
+    Vec3& operator[](std::size_t place) noexcept { return anchors()[place]; }
+    // New places hold (0, 0, 0); a count of 0 frees the block.
+    void resize(std::size_t count);
+    void push_back(Vec3 anchor);
+    void clear() noexcept;
+    // What the table holds on the heap.
+    std::size_t heapBytes() const noexcept {
+        return block_ == nullptr ? 0 : sizeof(std::size_t) + size() * sizeof(Vec3);
+    }
+
+private:
+    Vec3* anchors() const noexcept { return reinterpret_cast<Vec3*>(block_ + 1); }
+    std::size_t* block_ = nullptr;
+};
 
 struct Brush {
     std::vector<Plane> planes;
@@ -127,7 +164,7 @@ struct Brush {
     Vec3 centerMaxs;
     // Where an interactive move last put each face (see movePlaneTo), by plane index. Most faces are never
     // dragged, so the table stays empty until one is; a face beyond its end has the anchor (0, 0, 0).
-    std::vector<Vec3> dragAnchors;
+    AnchorTable dragAnchors;
     // The counts stand together, where they leave no gaps between the 8-byte fields.
     int32_t planeCount = 0;
     int32_t vertexCount = 0;

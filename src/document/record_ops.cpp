@@ -168,7 +168,7 @@ void removeBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex)
     releaseTable(brush.planes, brush.planeCount);
     releaseTable(brush.vertices, brush.vertexCount);
     releaseTable(brush.edges, brush.edgeCount);
-    std::vector<Vec3>().swap(brush.dragAnchors);
+    brush.dragAnchors.clear();
     removeElement(entity.brushes, entity.brushCount, brushIndex);
     // The last brush moved into the freed slot, so that slot changed and the table lost its end.
     noteBrushCountChanged(document, entityIndex);

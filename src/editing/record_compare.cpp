@@ -44,7 +44,7 @@ bool samePlane(const Plane& a, const Plane& b) {
            a.textureAxes == b.textureAxes && a.tail == b.tail &&
            sameBits(a.xScale, b.xScale) && sameBits(a.yScale, b.yScale) && sameBits(a.normal, b.normal) &&
            sameBits(a.distance, b.distance) && a.polygonStart == b.polygonStart && a.polygonCount == b.polygonCount &&
-           a.invalid == b.invalid && sameBits(a.center, b.center) && a.dominantAxis == b.dominantAxis;
+           a.invalid == b.invalid && a.keepsBuiltCenter == b.keepsBuiltCenter && a.dominantAxis == b.dominantAxis;
 }
 
 }  // namespace

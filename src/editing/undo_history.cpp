@@ -23,7 +23,7 @@ std::size_t textBytes(const std::string& text) {
 
 std::size_t brushBytes(const Brush& brush) {
     std::size_t bytes = brush.planes.capacity() * sizeof(Plane) + brush.vertices.capacity() * sizeof(Vec3) +
-                        brush.edges.capacity() * sizeof(BrushEdge) + brush.dragAnchors.capacity() * sizeof(Vec3);
+                        brush.edges.capacity() * sizeof(BrushEdge) + brush.dragAnchors.heapBytes();
     return bytes;
 }
 

@@ -329,10 +329,8 @@ Clip clipPolygon(const ClipPolygon& v, const Plane& clipper, ClipPolygon& output
 FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& clippers, std::vector<Vec3>& corners,
                            std::size_t count, std::uint64_t& work) {
     Plane& face = brush.planes[static_cast<std::size_t>(planeIndex)];
-    if (face.invalid != 0) {
-        face.center = face.points[0];
-        return FaceBuild::Kept;
-    }
+    face.keepsBuiltCenter = 0;
+    if (face.invalid != 0) return FaceBuild::Kept;
     face.dominantAxis = dominantAxisOf(face.normal);
     if (face.dominantAxis == -1) {
         face.invalid = 1;
@@ -384,7 +382,6 @@ FaceBuild buildFacePolygon(Brush& brush, int32_t planeIndex, const Clippers& cli
     if (count < clippers.distinct) brush.broken = 1;
     corners.insert(corners.end(), polygon->begin(), polygon->end());
     face.polygonCount = static_cast<int32_t>(polygon->size);
-    computeCenter(face, std::span<const Vec3>(polygon->begin(), polygon->size));
     return FaceBuild::Built;
 }
 
@@ -468,11 +465,11 @@ void computeCenterBounds(Brush& brush) {
         brush.centerMins = brush.centerMaxs = Vec3{};
         return;
     }
-    Vec3 low = brush.planes[0].center;
+    Vec3 low = faceCenter(brush, brush.planes[0]);
     Vec3 high = low;
     // A NaN centre makes the box NaN, which a pick never passes by.
     for (const Plane& plane : brush.planes) {
-        const Vec3 c = plane.center;
+        const Vec3 c = faceCenter(brush, plane);
         low = Vec3{c.x < low.x || std::isnan(c.x) ? c.x : low.x, c.y < low.y || std::isnan(c.y) ? c.y : low.y,
                    c.z < low.z || std::isnan(c.z) ? c.z : low.z};
         high = Vec3{c.x > high.x || std::isnan(c.x) ? c.x : high.x, c.y > high.y || std::isnan(c.y) ? c.y : high.y,

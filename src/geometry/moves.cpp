@@ -83,10 +83,8 @@ void moveBrushTo(MapDocument& document, int32_t entityIndex, int32_t brushIndex,
     Brush& brush = brushForWrite(document, entityIndex, brushIndex);
     const Vec3 from = brush.mins;
     const Vec3 to{x, y, z};
-    for (Plane& plane : brush.planes) {
+    for (Plane& plane : brush.planes)
         for (Vec3& point : plane.points) point = translated(point, from, to);
-        plane.center = translated(plane.center, from, to);
-    }
     // The vertex table holds every face's polygon too, and the edges point into it.
     for (Vec3& vertex : brush.vertices) vertex = translated(vertex, from, to);
     brush.mins = to;

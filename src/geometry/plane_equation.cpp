@@ -55,17 +55,14 @@ Vec3 axisNormalOf(const Plane& plane) {
     return Vec3{plane.normal.x / smallest, plane.normal.y / smallest, plane.normal.z / smallest};
 }
 
-void computeCenter(Plane& plane, std::span<const Vec3> polygon) {
-    if (plane.invalid == 0 && plane.polygonCount >= 1) {
-        Vec3 sum{0, 0, 0};
-        // The count is trusted to match the corners; the bound only keeps a broken caller from reading past them.
-        const std::size_t n = std::min(static_cast<std::size_t>(plane.polygonCount), polygon.size());
-        for (std::size_t i = 0; i < n; ++i) sum = sum + polygon[i];
-        const double count = plane.polygonCount;
-        plane.center = Vec3{sum.x / count, sum.y / count, sum.z / count};
-    } else {
-        plane.center = plane.points[0];
-    }
+Vec3 centerOf(const Plane& plane, std::span<const Vec3> polygon) {
+    if ((plane.invalid != 0 && plane.keepsBuiltCenter == 0) || plane.polygonCount < 1) return plane.points[0];
+    Vec3 sum{0, 0, 0};
+    // The count is trusted to match the corners; the bound only keeps a broken caller from reading past them.
+    const std::size_t n = std::min(static_cast<std::size_t>(plane.polygonCount), polygon.size());
+    for (std::size_t i = 0; i < n; ++i) sum = sum + polygon[i];
+    const double count = plane.polygonCount;
+    return Vec3{sum.x / count, sum.y / count, sum.z / count};
 }
 
 }  // namespace zd

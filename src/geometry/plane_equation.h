@@ -19,7 +19,12 @@ int32_t dominantAxisOf(Vec3 v);
 // where it is read rather than kept in every face record.
 Vec3 axisNormalOf(const Plane& plane);
 
-// Mean of the polygon's corners, or points[0] when the plane has no usable polygon.
-void computeCenter(Plane& plane, std::span<const Vec3> polygon);
+// Mean of the polygon's corners, or points[0] when the plane has no usable polygon (see keepsBuiltCenter for
+// a face marked invalid since its rebuild). A face's centre follows
+// from its polygon, so it is computed where it is read rather than kept in every face record.
+Vec3 centerOf(const Plane& plane, std::span<const Vec3> polygon);
+
+// The centre of a face of the brush: the mean of its polygon in the brush's vertex table.
+inline Vec3 faceCenter(const Brush& brush, const Plane& plane) { return centerOf(plane, polygonOf(brush, plane)); }
 
 }  // namespace zd

@@ -38,6 +38,7 @@ bool setPlaneFromNormal(MapDocument& document, int32_t entityIndex, int32_t brus
     if (axis == -1) {
         // The points stay, so the next rebuild brings the face back as it was.
         plane.dominantAxis = axis;
+        if (plane.invalid == 0) plane.keepsBuiltCenter = 1;
         plane.invalid = 1;
         return true;
     }

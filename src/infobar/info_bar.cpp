@@ -75,7 +75,8 @@ std::string flagsLine(const Plane& plane) {
 
 // The lines a face and a plane point share: whose face it is, and its texture and derived numbers.
 void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p, DrawContext& context) {
-    const Plane& plane = document.entities[e].brushes[b].planes[p];
+    const Brush& brush = document.entities[e].brushes[b];
+    const Plane& plane = brush.planes[p];
     text(context, 0, 0, numbered("Entity #", e));
     text(context, 0, 1, classnameLine(document, e));
     text(context, 0, 2, numbered("Brush #", b));
@@ -107,7 +108,7 @@ void paintFaceLines(const MapDocument& document, int32_t e, int32_t b, int32_t p
     }
     const Vec3 n = axisNormalOf(plane);
     text(context, 1, 3, "Normal: < " + formatRealTriple(n.x, n.y, n.z) + " >");
-    text(context, 1, 4, "Center: " + point(plane.center, 6));
+    text(context, 1, 4, "Center: " + point(faceCenter(brush, plane), 6));
 }
 
 // Band r: the 16 pixels from the top of text row r downwards.

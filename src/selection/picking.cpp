@@ -356,7 +356,8 @@ SelectionItem pickPlaneByScan(const MapDocument& document, const View& view, int
             if (search.passesBy(brush.centerMins, brush.centerMaxs)) continue;
             const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
             for (int32_t p = 0; p < brush.planeCount; ++p) {
-                if (search.offerAt(brush.planes[p].center, false, focusBrushFace)) result = makeItem(KindPlane, e, b, p);
+                if (search.offerAt(faceCenter(brush, brush.planes[p]), false, focusBrushFace))
+                    result = makeItem(KindPlane, e, b, p);
             }
         }
     }
@@ -379,7 +380,7 @@ SelectionItem pickPlane(const MapDocument& document, const View& view, int32_t m
         if (search.passesBy(brush.centerMins, brush.centerMaxs)) return;
         const bool focusBrushFace = focus >= 0 && e == focusEntity && b == focusBrush;
         for (int32_t p = 0; p < brush.planeCount; ++p)
-            search.gather(brush.planes[p].center, false, focusBrushFace, ScanOrder{e, b, p},
+            search.gather(faceCenter(brush, brush.planes[p]), false, focusBrushFace, ScanOrder{e, b, p},
                           makeItem(KindPlane, e, b, p));
     });
     return search.settle();
@@ -395,10 +396,12 @@ SelectionItem pickPlanePoint(const MapDocument& document, const View& view, int3
     SelectionItem result = defaultSelectionItem;
     SelectionItem focus;
     if (!planeFocus(document, focus)) return result;
-    const Plane& plane = document.entities[focus.entityIndex].brushes[focus.brushIndex].planes[focus.planeIndex];
+    const Brush& brush = document.entities[focus.entityIndex].brushes[focus.brushIndex];
+    const Plane& plane = brush.planes[focus.planeIndex];
+    const Vec3 center = faceCenter(brush, plane);
     Search search(view, mx, my);
     for (int32_t k = 0; k < 3; ++k)
-        if (search.offer(plane.points[k], plane.center, false))
+        if (search.offer(plane.points[k], center, false))
             result = makeItem(KindPoint, focus.entityIndex, focus.brushIndex, focus.planeIndex, k);
     if (!search.found()) result.kind = KindNone;
     return result;
@@ -426,10 +429,11 @@ bool snapPlaneToVertex(MapDocument& document, const View& view, int32_t mx, int3
     const Brush& brush = document.entities[focus.entityIndex].brushes[focus.brushIndex];
     const Plane& plane = brush.planes[focus.planeIndex];
     const std::span<const Vec3> polygon = polygonOf(brush, plane);
+    const Vec3 center = centerOf(plane, polygon);
     Search search(view, mx, my);
     int32_t corner = -1;
     for (std::size_t i = 0; i < polygon.size(); ++i)
-        if (search.offer(polygon[i], plane.center, false)) corner = static_cast<int32_t>(i);
+        if (search.offer(polygon[i], center, false)) corner = static_cast<int32_t>(i);
     if (corner < 0) return true;
     const Vec3 normal = axisNormalOf(plane);
     return setPlaneFromNormal(document, focus.entityIndex, focus.brushIndex, focus.planeIndex, normal.x, normal.y,

@@ -164,7 +164,7 @@ TEST(BrushRebuild, CubeFacesCarryTheirDerivedPlaneData) {
         EXPECT_EQ(plane.distance, face.distance) << "face " << i;
         EXPECT_EQ(plane.dominantAxis, face.dominantAxis) << "face " << i;
         EXPECT_EQ(axisNormalOf(plane), face.normal) << "face " << i;
-        EXPECT_EQ(plane.center, face.center) << "face " << i;
+        EXPECT_EQ(faceCenter(brushOf(document), plane), face.center) << "face " << i;
         ASSERT_EQ(plane.polygonCount, 4) << "face " << i;
         // Counter-clockwise seen from the side the normal points to.
         const Vec3 turn = cross(cornersOf(brushOf(document), plane)[1] - cornersOf(brushOf(document), plane)[0], cornersOf(brushOf(document), plane)[2] - cornersOf(brushOf(document), plane)[1]);
@@ -189,7 +189,7 @@ TEST(BrushRebuild, PlaneOutsideTheOthersMarksTheBrushBrokenAndEveryFaceKeepsAPol
         EXPECT_TRUE(corner.y == 0 || corner.y == 64) << corner.y;
         EXPECT_TRUE(corner.z == 0 || corner.z == 64) << corner.z;
     }
-    EXPECT_EQ(extra.center, (Vec3{-10, 32, 32}));
+    EXPECT_EQ(faceCenter(brush, extra), (Vec3{-10, 32, 32}));
     EXPECT_EQ(brush.mins, (Vec3{-10, 0, 0}));
 
     // broken is cleared by the next rebuild once the brush is sound again.
@@ -235,8 +235,9 @@ TEST(BrushRebuild, PointsOnTheClipperNextToCutAwayPointsAreHeldTwice) {
             }
         }
         // The centre averages every point, the repeated ones included.
-        EXPECT_DOUBLE_EQ(face.center.x, sum.x / 5) << c.name;
-        EXPECT_DOUBLE_EQ(face.center.y, sum.y / 5) << c.name;
+        const Vec3 center = faceCenter(brushOf(document), face);
+        EXPECT_DOUBLE_EQ(center.x, sum.x / 5) << c.name;
+        EXPECT_DOUBLE_EQ(center.y, sum.y / 5) << c.name;
         EXPECT_EQ(brushOf(document).vertexCount, 5 + brushOf(document).planes[1].polygonCount) << c.name;
         expectCountsMatchTables(brushOf(document), c.name);
     }
@@ -275,7 +276,7 @@ TEST(BrushRebuild, InvalidPlanesKeepTheirPolygonsAndTakeNoPartInClipping) {
     EXPECT_EQ(brush.planes[1].invalid, 1);
     EXPECT_EQ(brush.planes[1].polygonCount, 4);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cornersOf(brush, brush.planes[1])[i], oldFarSide[i]);
-    EXPECT_EQ(brush.planes[1].center, brush.planes[1].points[0]);
+    EXPECT_EQ(faceCenter(brush, brush.planes[1]), brush.planes[1].points[0]);
     double largestX = 0;
     for (const Vec3& corner : cornersOf(brush, brush.planes[2])) largestX = std::max(largestX, corner.x);
     EXPECT_GT(largestX, 11000);
@@ -381,9 +382,10 @@ TEST(BrushRebuild, SinglePlaneGetsTheWholeStartingSquare) {
         const Vec3 side = next - corner;
         EXPECT_NEAR(std::sqrt(dot(side, side)), 2 * halfSide, 1e-6) << i;
     }
-    EXPECT_NEAR(slope.center.x, 100, 1e-9);
-    EXPECT_NEAR(slope.center.y, 200, 1e-9);
-    EXPECT_NEAR(slope.center.z, 300, 1e-9);
+    const Vec3 center = faceCenter(brushOf(tilted), slope);
+    EXPECT_NEAR(center.x, 100, 1e-9);
+    EXPECT_NEAR(center.y, 200, 1e-9);
+    EXPECT_NEAR(center.z, 300, 1e-9);
 }
 
 TEST(BrushRebuild, NormalWithoutDominantAxisMarksTheFaceInvalid) {
@@ -457,7 +459,7 @@ TEST(BrushRebuild, RebuildsDuringAFaceDragAllocateNothingOnceWarm) {
     }
     EXPECT_EQ(allocationCount.load() - before, 0);
     EXPECT_EQ(brushOf(document).mins, (Vec3{0, 0, 0}));
-    EXPECT_EQ(brushOf(document).planes[1].center, (Vec3{80, 32, 32}));
+    EXPECT_EQ(faceCenter(brushOf(document), brushOf(document).planes[1]), (Vec3{80, 32, 32}));
     expectCountsMatchTables(brushOf(document), "after the drag");
 }
 
@@ -546,10 +548,10 @@ TEST(BrushRebuild, CenterBoundsAreTheBoxOfTheFaceCentresAfterReadsAndMoves) {
     ASSERT_TRUE(readMapFile(zd::test::mapPath("E1M1-edited-ents.map"), document).ok);
     const auto expectTightBox = [](const Brush& brush, const char* when) {
         ASSERT_FALSE(brush.planes.empty()) << when;
-        Vec3 low = brush.planes[0].center;
+        Vec3 low = faceCenter(brush, brush.planes[0]);
         Vec3 high = low;
         for (const Plane& plane : brush.planes) {
-            const Vec3 c = plane.center;
+            const Vec3 c = faceCenter(brush, plane);
             low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
             high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
         }

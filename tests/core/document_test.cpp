@@ -59,6 +59,42 @@ TEST(Document, NewDocumentHoldsOnlyTheWorldEntity) {
     EXPECT_EQ(document.selectionCount, 0);
 }
 
+// The drag anchors of a brush copied into an undo step, or a brush moved by a removal, must stay its own: a
+// copy that shared the anchors would let a later drag change the step.
+TEST(DragAnchors, CopiesAndMovesKeepTheirOwnAnchorsAndNewPlacesStartAtZero) {
+    Brush brush;
+    brush.planes.resize(3);
+    EXPECT_TRUE(brush.dragAnchors.empty());
+    EXPECT_EQ(dragAnchorOf(brush, 1), (Vec3{}));
+    setDragAnchor(brush, 1, Vec3{1, 2, 3});
+    ASSERT_EQ(brush.dragAnchors.size(), 3u);
+    EXPECT_EQ(dragAnchorOf(brush, 0), (Vec3{}));
+    EXPECT_EQ(dragAnchorOf(brush, 2), (Vec3{}));
+
+    Brush copy = brush;
+    setDragAnchor(brush, 1, Vec3{4, 5, 6});
+    EXPECT_EQ(dragAnchorOf(copy, 1), (Vec3{1, 2, 3}));
+    const Brush& same = copy;
+    copy = same;
+    EXPECT_EQ(dragAnchorOf(copy, 1), (Vec3{1, 2, 3})) << "assigned to itself";
+    copy = brush;
+    EXPECT_EQ(dragAnchorOf(copy, 1), (Vec3{4, 5, 6}));
+
+    Brush moved = std::move(copy);
+    EXPECT_EQ(dragAnchorOf(moved, 1), (Vec3{4, 5, 6}));
+    // Beyond the planes, the table grows to the face asked for; shrinking keeps the anchors before the cut.
+    setDragAnchor(moved, 4, Vec3{7, 8, 9});
+    ASSERT_EQ(moved.dragAnchors.size(), 5u);
+    EXPECT_EQ(dragAnchorOf(moved, 1), (Vec3{4, 5, 6}));
+    EXPECT_EQ(dragAnchorOf(moved, 3), (Vec3{}));
+    moved.dragAnchors.resize(2);
+    EXPECT_EQ(dragAnchorOf(moved, 1), (Vec3{4, 5, 6}));
+    EXPECT_EQ(dragAnchorOf(moved, 4), (Vec3{}));
+    moved.dragAnchors.clear();
+    EXPECT_TRUE(moved.dragAnchors.empty());
+    EXPECT_EQ(dragAnchorOf(brush, 1), (Vec3{4, 5, 6})) << "the source keeps its own";
+}
+
 TEST(TextureNumber, ReadsAsTheWholeNumberAndKeepsTheExactValue) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {

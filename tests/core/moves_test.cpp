@@ -10,6 +10,7 @@
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "editing_fixtures.h"
+#include "geometry/plane_equation.h"
 #include "geometry/plane_from_normal.h"
 
 namespace zd {
@@ -72,7 +73,7 @@ std::vector<Vec3> allPoints(const Brush& brush) {
         points.insert(points.end(), plane.points.begin(), plane.points.end());
         const std::span<const Vec3> polygon = polygonOf(brush, plane);
         points.insert(points.end(), polygon.begin(), polygon.end());
-        points.push_back(plane.center);
+        points.push_back(faceCenter(brush, plane));
     }
     points.insert(points.end(), brush.vertices.begin(), brush.vertices.end());
     for (const BrushEdge& edge : brush.edges) {

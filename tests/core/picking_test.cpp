@@ -9,6 +9,7 @@
 
 #include "document/numeric.h"
 #include "editing_fixtures.h"
+#include "geometry/plane_equation.h"
 #include "loading/map_loader.h"
 #include "test_maps.h"
 #include "view/projection.h"
@@ -349,7 +350,7 @@ Hit plainPickPlane(const MapDocument& document, const View& view, int32_t mx, in
         for (int32_t b = 0; b < document.entities[e].brushCount; ++b) {
             const Brush& brush = document.entities[e].brushes[b];
             for (int32_t p = 0; p < brush.planeCount; ++p)
-                if (search.offer(brush.planes[p].center, false, e == focusEntity && b == focusBrush))
+                if (search.offer(faceCenter(brush, brush.planes[p]), false, e == focusEntity && b == focusBrush))
                     hit = {KindPlane, e, b, p, 0};
         }
     return hit;
@@ -398,9 +399,10 @@ TEST(Picks, ChooseWhatThePlainRuleChoosesOnARealMap) {
             std::vector<std::pair<int32_t, int32_t>> mice;
             for (int32_t mx = -600; mx <= 600; mx += 300)
                 for (int32_t my = -500; my <= 500; my += 250) mice.push_back({mx, my});
-            for (const Plane& face : document.entities[0].brushes[focusBrush].planes) {
+            const Brush& focused = document.entities[0].brushes[focusBrush];
+            for (const Plane& face : focused.planes) {
                 Vec3 screen;
-                if (projectPoint(toView(face.center, view), view, screen))
+                if (projectPoint(toView(faceCenter(focused, face), view), view, screen))
                     mice.push_back({truncToInt32(screen.x), truncToInt32(screen.y)});
             }
             for (const auto& [mx, my] : mice) {

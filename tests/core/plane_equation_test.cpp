@@ -140,8 +140,7 @@ TEST(PlaneEquation, CenterAveragesEveryPolygonPointOrFallsBackToTheFirstPoint) {
         Plane plane = planeThrough({1, 2, 3}, {1, 3, 3}, {2, 2, 3});
         plane.invalid = c.invalid;
         plane.polygonCount = static_cast<int32_t>(c.polygon.size());
-        computeCenter(plane, c.polygon);
-        EXPECT_EQ(plane.center, c.center) << c.name;
+        EXPECT_EQ(centerOf(plane, c.polygon), c.center) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/numeric.h"
 #include "editing_fixtures.h"
 #include "geometry/moves.h"
+#include "geometry/plane_equation.h"
 
 namespace zd {
 namespace {
@@ -141,10 +142,28 @@ TEST(SetPlaneFromNormal, ANormalWithoutADirectionOnlyMarksTheFaceUntilTheNextReb
         for (int k = 0; k < 3; ++k) EXPECT_EQ(marked.points[k], before.points[k]);
         EXPECT_EQ(marked.polygonCount, before.polygonCount);
         EXPECT_EQ(document.entities[0].brushes[b].vertexCount, vertexCount) << "the brush is not rebuilt";
+        // Until then the face is picked where it was built, inside the box a face pick passes brushes by.
+        const Brush& brush = document.entities[0].brushes[b];
+        EXPECT_EQ(faceCenter(brush, marked), (Vec3{32, 32, 64}));
+        EXPECT_EQ(brush.centerMaxs.z, 64);
 
         rebuildBrush(document, 0, b);
         EXPECT_EQ(planeOf(document, 0, b, kTop).invalid, 0);
         EXPECT_EQ(planeOf(document, 0, b, kTop).dominantAxis, 2);
+        EXPECT_EQ(faceCenter(brush, planeOf(document, 0, b, kTop)), (Vec3{32, 32, 64}));
+
+        // A face already invalid at its rebuild stays centred on its first point, and a rebuild that finds
+        // it invalid again puts it there too.
+        Plane& flat = planeOf(document, 0, b, kTop);
+        flat.points[2] = flat.points[0];
+        rebuildBrush(document, 0, b);
+        const Vec3 first = planeOf(document, 0, b, kTop).points[0];
+        ASSERT_NE(first, (Vec3{32, 32, 64}));
+        EXPECT_EQ(faceCenter(brush, planeOf(document, 0, b, kTop)), first);
+        setPlaneFromNormal(document, 0, b, kTop, c.typed.x, c.typed.y, c.typed.z, 0);
+        EXPECT_EQ(faceCenter(brush, planeOf(document, 0, b, kTop)), first);
+        rebuildBrush(document, 0, b);
+        EXPECT_EQ(faceCenter(brush, planeOf(document, 0, b, kTop)), first);
     }
 }
 

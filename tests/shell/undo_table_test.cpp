@@ -16,6 +16,7 @@
 #include "document/numeric.h"
 #include "document/record_ops.h"
 #include "document_dump.h"
+#include "geometry/plane_equation.h"
 #include "resources/dialog_resource.h"
 #include "resources/menu_resource.h"
 #include "shell_fixture.h"
@@ -211,8 +212,8 @@ TEST_F(UndoTableTest, EveryCommandIsOneStepThatUndoesAndRedoesExactly) {
         {"Ctrl drag of brushes, a face and an entity",
          {item(KindBrush, 0, 3), item(KindPlane, 0, 7, 2), item(KindEntity, light), item(KindBrush, door, 0)},
          dragFrom([this] { return brush(0, 60).mins; }, MK_CONTROL), true},
-        {"Shift drag of the face a click picks", {}, dragFrom([this] { return plane(0, 20, 1).center; }, MK_SHIFT),
-         true},
+        {"Shift drag of the face a click picks", {},
+         dragFrom([this] { return faceCenter(brush(0, 20), plane(0, 20, 1)); }, MK_SHIFT), true},
         {"Ctrl drag of a defining point", {item(KindPoint, 0, 4, 1, 2)},
          dragFrom([this] { return brush(0, 4).mins; }, MK_CONTROL), true},
         {"a selection step during a drag", {item(KindBrush, 0, 9)},

@@ -110,10 +110,9 @@ enum class Outcome { Built, Kept, OverBudget };
 Outcome referenceFace(Brush& brush, int32_t index, const Equations& equations, std::size_t count,
                       std::uint64_t& work, std::vector<Vec3>& corners) {
     Plane& face = brush.planes[static_cast<std::size_t>(index)];
-    if (face.invalid != 0) {
-        face.center = face.points[0];
-        return Outcome::Kept;
-    }
+    // A rebuilt face's centre follows from its polygon again, even one marked invalid since its last rebuild.
+    face.keepsBuiltCenter = 0;
+    if (face.invalid != 0) return Outcome::Kept;
     face.dominantAxis = referenceDominantAxis(face.normal);
     if (face.dominantAxis == -1) {
         face.invalid = 1;
@@ -170,7 +169,6 @@ Outcome referenceFace(Brush& brush, int32_t index, const Equations& equations, s
     if (count < equations.first.size()) brush.broken = 1;
     corners.insert(corners.end(), polygon.begin(), polygon.end());
     face.polygonCount = static_cast<int32_t>(polygon.size());
-    computeCenter(face, polygon);
     return Outcome::Built;
 }
 

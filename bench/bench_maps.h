@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "document/document.h"
 #include "document/map_writer.h"
@@ -21,6 +25,25 @@ namespace zd::bench {
 inline const char* const kLargestMap = ZD_MAPS_DIR "/e3m4.map";
 
 // The file's text, or empty when the maps folder is missing.
+// A benchmark's own scratch folder, /tmp/zandrel-NAME-PID, made on first use and removed with everything in it
+// when the process ends: the maps of many copies written there are 50 to 200 MB each.
+inline const std::filesystem::path& scratchFolder(const char* name) {
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder = [name] {
+        Folder made{std::filesystem::temp_directory_path() /
+                    ("zandrel-" + std::string(name) + "-" + std::to_string(::getpid()))};
+        std::filesystem::create_directories(made.path);
+        return made;
+    }();
+    return folder.path;
+}
+
 inline const std::string& largestMapText() {
     static const std::string text = [] {
         std::ifstream in(kLargestMap, std::ios::binary);

@@ -23,9 +23,7 @@ std::string freshOpenBinary;
 
 std::string mapFileOf(int32_t side) {
     if (side == 1) return zd::bench::kLargestMap;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zandrel-open-cores-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = zd::bench::scratchFolder("open-cores-bench");
     const std::string path = (folder / ("e3m4-" + std::to_string(side * side) + "x.map")).string();
     if (!std::filesystem::exists(path)) zd::writeMapFile(zd::bench::gridOfCopies(zd::bench::largestMapText(), side), path);
     return path;

@@ -377,9 +377,7 @@ std::string scaledMapFile(int32_t side) {
     static std::string path;
     static int32_t written = 0;
     if (written == side) return path;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zandrel-repaint-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = zd::bench::scratchFolder("repaint-bench");
     if (!path.empty()) std::filesystem::remove(path);
     path = (folder / ("e3m4-" + std::to_string(side * side) + "x.map")).string();
     zd::writeMapFile(zd::bench::gridOfCopies(zd::bench::largestMapText(), side), path);

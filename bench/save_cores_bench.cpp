@@ -17,15 +17,7 @@
 
 namespace {
 
-std::filesystem::path scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made =
-            std::filesystem::temp_directory_path() / ("zandrel-save-cores-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
-}
+const std::filesystem::path& scratchFolder() { return zd::bench::scratchFolder("save-cores-bench"); }
 
 void BM_SaveOnAllCores(benchmark::State& state) {
     const std::string& source = zd::bench::largestMapText();

@@ -54,15 +54,7 @@ using zd::bench::Clock;
 using zd::bench::millisecondsSince;
 
 
-std::filesystem::path scratchFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path made =
-            std::filesystem::temp_directory_path() / ("zandrel-scale-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
-}
+const std::filesystem::path& scratchFolder() { return zd::bench::scratchFolder("scale-bench"); }
 
 // The map copied side x side times, its file, and every brush of it; one size is held at a time.
 struct ScaledMap {

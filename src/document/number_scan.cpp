@@ -89,49 +89,6 @@ std::size_t realItemLength(std::string_view s) {
     return n;
 }
 
-// The plain decimals a map is made of ("-128", "0.5", "1234.125", "-2.22045e-16"): digits with at most one
-// point, and perhaps an exponent. When all its digits, read as one whole number, stay below 2^53 and the
-// power of ten it is scaled by (the exponent less the digits after the point) lies within 22 either way, that
-// whole number and that power are both exact doubles, so their product or quotient, rounded once, is the
-// value of the text correctly rounded: the very value the general conversion gives. Anything else (more
-// digits, a larger power, an exponent mark without digits, a hexadecimal number, an infinity, a NaN, no digit
-// at all) returns false with nothing taken, and goes the general way.
-bool plainDecimal(std::string_view text, std::size_t& pos, double& magnitude) {
-    using number_scan_detail::kPowersOfTen;
-    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
-    constexpr int kMostDigits = 16;  // 16 digits cannot overflow the 64-bit sum
-    const std::size_t size = text.size();
-    std::size_t i = pos;
-    if (i + 1 < size && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) return false;
-    std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = 0;
-    for (; i < size && isDigit(text[i]); ++i, ++count)
-        if (count < kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (i < size && text[i] == '.')
-        for (++i; i < size && isDigit(text[i]); ++i, ++count, ++fraction)
-            if (count < kMostDigits) digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (count == 0 || count > kMostDigits || digits >= kExactLimit) return false;
-    int power = -fraction;
-    if (i < size && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t e = i + 1;
-        const bool negative = e < size && text[e] == '-';
-        if (e < size && (text[e] == '+' || text[e] == '-')) ++e;
-        int exponent = 0;
-        int exponentDigits = 0;
-        for (; e < size && isDigit(text[e]); ++e, ++exponentDigits)
-            if (exponentDigits < 4) exponent = exponent * 10 + (text[e] - '0');
-        if (exponentDigits == 0 || exponentDigits > 4) return false;
-        power += negative ? -exponent : exponent;
-        i = e;
-    }
-    if (power < -22 || power > 22) return false;
-    const double whole = static_cast<double>(digits);
-    magnitude = power == 0 ? whole : power > 0 ? whole * kPowersOfTen[power] : whole / kPowersOfTen[-power];
-    pos = i;
-    return true;
-}
-
 }  // namespace
 
 bool scanWord(std::string_view text, std::size_t& pos, std::string_view& word) {
@@ -153,11 +110,6 @@ bool scanWord(std::string_view text, std::size_t& pos, std::string& word) {
 bool scanDoubleInFull(std::string_view text, std::size_t& pos, double& value) {
     skipScanSpace(text, pos);
     const bool negative = skipSign(text, pos);
-    double plain = 0;
-    if (plainDecimal(text, pos, plain)) {
-        value = negative ? -plain : plain;
-        return true;
-    }
     const std::size_t item = realItemLength(text.substr(pos));
     if (item == 0) return false;
     const char* const start = text.data() + pos;
@@ -174,6 +126,18 @@ bool scanDoubleInFull(std::string_view text, std::size_t& pos, double& value) {
         result = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
     }
     value = negative ? -result : result;
+    return true;
+}
+
+bool number_scan_detail::scanDigitRun(std::string_view text, std::size_t& pos, std::size_t first, std::size_t end,
+                                      bool negative, double& value) {
+    double result = 0;
+    const char* const digits = text.data();
+    const std::from_chars_result parsed =
+        std::from_chars(digits + first, digits + end, result, std::chars_format::general);
+    if (parsed.ec != std::errc{} || parsed.ptr != digits + end) return scanDoubleInFull(text, pos, value);
+    value = negative ? -result : result;
+    pos = end;
     return true;
 }
 

@@ -58,12 +58,21 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// scanDouble's way for text[first, end): more digits than the in-line reading takes, with at most one point
+// among them and no exponent mark after them, after an optional sign whose minus is `negative`. A value out of
+// range goes the general way from pos.
+bool scanDigitRun(std::string_view text, std::size_t& pos, std::size_t first, std::size_t end, bool negative,
+                  double& value);
 }  // namespace number_scan_detail
 
-// Most numbers of a map are short plain decimals ("-128", "0.5", "63.123108"), read here in line. With at most
-// 15 digits and no exponent, the digits make a whole number below 2^53, an exact double, and the value is
-// that number, or its quotient by an exact power of ten, rounded once: the correctly rounded value the
-// general conversion gives too. Anything else goes the general way, from where it started.
+// Most numbers of a map are short plain decimals ("-128", "0.5", "63.123108", "-2.22045e-16"), read here in
+// line. With at most 15 digits, the digits make a whole number below 2^53, an exact double; when the power of
+// ten it is scaled by (the exponent less the digits after the point) lies within 22 either way, that power is
+// an exact double too, and their product or quotient, rounded once, is the correctly rounded value the
+// general conversion gives. A longer run of digits with no exponent mark after it ("1.0000000000000002") is
+// converted as it stands, without first being measured again. Anything else goes the general way, from where
+// it started.
 inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     using number_scan_detail::isDigit;
     const char* const s = text.data();
@@ -86,9 +95,29 @@ inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     const std::size_t count = whole + fraction;
     const bool exponent = i < size && (s[i] == 'e' || s[i] == 'E');
     const bool hex = i == first + 1 && s[first] == '0' && i < size && (s[i] == 'x' || s[i] == 'X');
-    if (count == 0 || count > 15 || exponent || hex) return scanDoubleInFull(text, pos, value);
+    if (count == 0 || hex) return scanDoubleInFull(text, pos, value);
+    if (count > 15) {
+        if (exponent) return scanDoubleInFull(text, pos, value);
+        return number_scan_detail::scanDigitRun(text, pos, first, i, negative, value);
+    }
+    int power = -static_cast<int>(fraction);
+    if (exponent) {
+        // At most three digits: a larger exponent cannot bring the power within 22.
+        std::size_t e = i + 1;
+        const bool below = e < size && s[e] == '-';
+        if (e < size && (s[e] == '-' || s[e] == '+')) ++e;
+        const std::size_t exponentStart = e;
+        int written = 0;
+        for (; e < size && isDigit(s[e]) && e - exponentStart < 3; ++e) written = written * 10 + (s[e] - '0');
+        if (e == exponentStart || (e < size && isDigit(s[e]))) return scanDoubleInFull(text, pos, value);
+        power += below ? -written : written;
+        if (power < -22 || power > 22) return scanDoubleInFull(text, pos, value);
+        i = e;
+    }
     const double all = static_cast<double>(digits);
-    const double magnitude = fraction == 0 ? all : all / number_scan_detail::kPowersOfTen[fraction];
+    const double magnitude = power == 0  ? all
+                             : power > 0 ? all * number_scan_detail::kPowersOfTen[power]
+                                         : all / number_scan_detail::kPowersOfTen[-power];
     value = negative ? -magnitude : magnitude;
     pos = i;
     return true;

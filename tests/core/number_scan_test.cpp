@@ -116,7 +116,11 @@ TEST(NumberScan, DecimalsReadBitForBitAsTheCLibraryReadsThem) {
                              "9007199254740992", "9007199254740993", "9007199254740993.0", "900719925474099.3",
                              "0.0000000000000000000001", "0.00000000000000000000001", "1.0000000000000001",
                              "123456789012345678", "4503599627370496.5", "4503599627370497.5", "1e22", "5.e-3", "-2.22045e-16", "9007199254740991e22", "9007199254740993e-22", "1e23", "1e-23", "12e-24",
-                             "00000000000000000000000001.5", "1.50000000000000000000000000"})
+                             "00000000000000000000000001.5", "1.50000000000000000000000000",
+                             // Exponents written with leading zeros, up to and past three digits, and a power
+                             // just inside 22 reached through them.
+                             "1.5e-010", "7e+022", "25e0021", "-4.37114e-008", "999999999999999e-7",
+                             "1.0000000000000002", "-0.18181818181818188", "1234567890123456.5e0"})
         expectReadAsStrtodReads(text);
 
     // Random decimals of every length around those limits, with or without sign, point and exponent, and

@@ -121,25 +121,51 @@ struct BrushEdges {
     }
 };
 
+// A view-axis point and its pixels, when it is visible.
+struct ProjectedEnd {
+    Vec3 point;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool visible = false;
+};
+
+ProjectedEnd projectEnd(Scene& scene, Vec3 mapPoint) {
+    ProjectedEnd end;
+    end.point = scene.projector.toViewAxes(mapPoint);
+    end.visible = projectToPixels(scene, end.point, end.x, end.y);
+    return end;
+}
+
 // Edges in one colour, or depth-cued for colour 0; with an offset every end is moved by it first, so an
-// entity box is translated edge by edge without a copy.
+// entity box is translated edge by edge without a copy. An edge that starts where the one before it ended
+// (a face's sides in turn) takes that end's projection: points equal as numbers give the same pixels and
+// depths, a zero of either sign included.
 template <typename Ends>
 void drawEdges(Scene& scene, const Ends& ends, int32_t count, int32_t colour, const Vec3* offset) {
     if (count <= 0) return;
     const double eyeDepth = scene.projector.eye().z;
+    Vec3 lastEnd;
+    ProjectedEnd last;
+    bool hasLast = false;
     for (int32_t i = 0; i < count; ++i) {
         Vec3 start, end;
         if (!ends(i, start, end)) continue;
-        const Vec3 a = scene.projector.toViewAxes(offset != nullptr ? start + *offset : start);
-        const Vec3 b = scene.projector.toViewAxes(offset != nullptr ? end + *offset : end);
-        int32_t xA = 0, yA = 0, xB = 0, yB = 0;
-        if (!projectToPixels(scene, a, xA, yA)) continue;
-        if (!projectToPixels(scene, b, xB, yB)) continue;
+        if (offset != nullptr) {
+            start = start + *offset;
+            end = end + *offset;
+        }
+        const bool follows = hasLast && start.x == lastEnd.x && start.y == lastEnd.y && start.z == lastEnd.z;
+        const ProjectedEnd a = follows ? last : projectEnd(scene, start);
+        const ProjectedEnd b = projectEnd(scene, end);
+        lastEnd = end;
+        last = b;
+        hasLast = true;
+        if (!a.visible || !b.visible) continue;
         if (colour == 0)
-            selectPen(scene.dc, 0, truncToInt32(a.z - eyeDepth), truncToInt32(b.z - eyeDepth));
+            selectPen(scene.dc, 0, truncToInt32(a.point.z - eyeDepth), truncToInt32(b.point.z - eyeDepth));
         else
             selectPen(scene.dc, colour, 0, 0);
-        drawLine(scene.dc, xA, yA, xB, yB);
+        drawLine(scene.dc, a.x, a.y, b.x, b.y);
     }
 }
 

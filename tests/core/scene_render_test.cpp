@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -397,6 +399,51 @@ TEST_F(SceneRenderTest, EdgeListDropsEdgesTouchingTheEyeDepthAndCuesByViewDepth)
         lines = device.lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].color, c.colour);
+    }
+}
+
+// A list whose edges often start where the one before ended, through hidden ends, a zero of the other sign, a
+// NaN and an edge that starts where the one before started: in every projection each line, depth-cued, is the
+// one that edge draws alone.
+TEST_F(SceneRenderTest, EdgesInAChainDrawAsEachEdgeAlone) {
+    const double nan = std::nan("");
+    const Edge edges[] = {
+        {{0, 0, 0}, {40, 0, 0}},
+        {{40, 0, 0}, {40, 30, 10}},
+        {{40, 30, 10}, {0, 0, 500}},  // ends behind the eye
+        {{0, 0, 500}, {-30, 20, 0}},
+        {{-30, 20, 0}, {-30, -25, 100}},
+        {{-30, -25, 100}, {0, 0, 0}},
+        {{-0.0, -0.0, -0.0}, {15, -15, 50}},
+        {{15, -15, 50}, {nan, 0, 0}},
+        {{nan, 0, 0}, {5, 5, 5}},
+        {{5, 5, 5}, {40, 0, 0}},
+        {{5, 5, 5}, {7, 7, 7}},  // starts where the one before started, not where it ended
+        {{7, 7, 7}, {-20, 35, 60}},
+    };
+    constexpr int32_t count = static_cast<int32_t>(std::size(edges));
+    View& view = document.views[0];
+    view.obliqueX = 0.5;
+    view.obliqueY = 0.25;
+    view.perspectiveBase = 1.002;
+    for (int32_t projection = 1; projection <= 4; ++projection) {
+        SCOPED_TRACE("projection " + std::to_string(projection));
+        view.projection = projection;
+        device.clear();
+        drawEdgeList(document, edges, count, 0, 0);
+        const std::vector<RecordedLine> chained = device.lines();
+        device.clear();
+        for (const Edge& edge : edges) drawEdgeList(document, &edge, 1, 0, 0);
+        const std::vector<RecordedLine> alone = device.lines();
+        ASSERT_EQ(chained.size(), alone.size());
+        // The end behind the eye leaves out its two edges.
+        EXPECT_EQ(chained.size(), static_cast<size_t>(count - 2));
+        for (size_t i = 0; i < chained.size(); ++i) {
+            SCOPED_TRACE("line " + std::to_string(i));
+            EXPECT_EQ(chained[i].from, alone[i].from);
+            EXPECT_EQ(chained[i].to, alone[i].to);
+            EXPECT_EQ(chained[i].color, alone[i].color);
+        }
     }
 }
 

@@ -188,6 +188,17 @@ bool readMap(const QString& name, zd::MapDocument& document, QString& failure) {
     return read.ok;
 }
 
+// Reads a shared map into the document, or skips the test when ../shared/maps is absent and fails it when the
+// map does not read. A macro, as QSKIP and QFAIL return from the test function itself.
+#define READ_SHARED_MAP(name, document)                                                     \
+    do {                                                                                    \
+        QString failure_;                                                                   \
+        if (!readMap(name, document, failure_)) {                                           \
+            if (failure_.startsWith("real map")) QSKIP(qPrintable(failure_ + ": skipped")); \
+            QFAIL(qPrintable(failure_));                                                    \
+        }                                                                                   \
+    } while (false)
+
 // The pixels of the line lit in the rows [top, bottom) through rasterLineInRows, and through rasterLine on
 // the whole surface.
 QSet<QPoint> rowPixels(QPoint a, QPoint b, int32_t width, int32_t top, int32_t bottom, QString& stray) {
@@ -349,11 +360,8 @@ void BandedPaintTest::everyMapProjectionAndDirectionPaintsTheSameOnThreads_data(
 void BandedPaintTest::everyMapProjectionAndDirectionPaintsTheSameOnThreads() {
     QFETCH(QString, map);
     zd::MapDocument document;
+    READ_SHARED_MAP(map, document);
     QString failure;
-    if (!readMap(map, document, failure)) {
-        if (failure.startsWith("real map")) QSKIP(qPrintable(failure + ": skipped"));
-        QFAIL(qPrintable(failure));
-    }
     selectFourThings(document);
     zd::appendView(document);
     zd::DrawContext dc;
@@ -389,11 +397,8 @@ void BandedPaintTest::everyMapProjectionAndDirectionPaintsTheSameOnThreads() {
 // part before it. With no pen at all, everything is drawn in the white pen the paint starts with.
 void BandedPaintTest::aMissingPenCarriesOverFromTheFigureBefore() {
     zd::MapDocument document;
+    READ_SHARED_MAP("E1M1-edited-ents.map", document);
     QString failure;
-    if (!readMap("E1M1-edited-ents.map", document, failure)) {
-        if (failure.startsWith("real map")) QSKIP(qPrintable(failure + ": skipped"));
-        QFAIL(qPrintable(failure));
-    }
     zd::appendView(document);
     zd::DrawContext dc;
     zd::setDrawOrigin(&dc, kWidth / 2, kHeight / 2);
@@ -468,11 +473,8 @@ void BandedPaintTest::aFigureWithoutAPenOfItsOwnTakesThePenOfThePartBefore() {
 // every step the banded pictures of the whole map, in perspective and orthographic, are the one-pass ones.
 void BandedPaintTest::picturesStayTheSameThroughEditsUndoAndRedo() {
     zd::MapDocument document;
+    READ_SHARED_MAP("retrojam1_ericw.map", document);
     QString failure;
-    if (!readMap("retrojam1_ericw.map", document, failure)) {
-        if (failure.startsWith("real map")) QSKIP(qPrintable(failure + ": skipped"));
-        QFAIL(qPrintable(failure));
-    }
     zd::appendView(document);
     zd::DrawContext dc;
     zd::setDrawOrigin(&dc, kWidth / 2, kHeight / 2);

@@ -427,6 +427,15 @@ void gatherEdges(Brush& brush) {
 // the faces that keep their polygons read them from the old table meanwhile.
 thread_local std::vector<Vec3> cornerPool;
 
+// Takes the centre c into the box from low to high. A NaN centre makes the box NaN, which a pick never passes
+// by.
+void widenCenterBox(Vec3& low, Vec3& high, Vec3 c) {
+    low = Vec3{c.x < low.x || std::isnan(c.x) ? c.x : low.x, c.y < low.y || std::isnan(c.y) ? c.y : low.y,
+               c.z < low.z || std::isnan(c.z) ? c.z : low.z};
+    high = Vec3{c.x > high.x || std::isnan(c.x) ? c.x : high.x, c.y > high.y || std::isnan(c.y) ? c.y : high.y,
+                c.z > high.z || std::isnan(c.z) ? c.z : high.z};
+}
+
 }  // namespace
 
 void computeFacePolygon(MapDocument& document, int32_t entityIndex, int32_t brushIndex, int32_t planeIndex) {
@@ -467,14 +476,7 @@ void computeCenterBounds(Brush& brush) {
     }
     Vec3 low = faceCenter(brush, brush.planes[0]);
     Vec3 high = low;
-    // A NaN centre makes the box NaN, which a pick never passes by.
-    for (const Plane& plane : brush.planes) {
-        const Vec3 c = faceCenter(brush, plane);
-        low = Vec3{c.x < low.x || std::isnan(c.x) ? c.x : low.x, c.y < low.y || std::isnan(c.y) ? c.y : low.y,
-                   c.z < low.z || std::isnan(c.z) ? c.z : low.z};
-        high = Vec3{c.x > high.x || std::isnan(c.x) ? c.x : high.x, c.y > high.y || std::isnan(c.y) ? c.y : high.y,
-                    c.z > high.z || std::isnan(c.z) ? c.z : high.z};
-    }
+    for (const Plane& plane : brush.planes) widenCenterBox(low, high, faceCenter(brush, plane));
     brush.centerMins = low;
     brush.centerMaxs = high;
 }
@@ -492,34 +494,49 @@ void rebuildBrush(MapDocument& document, int32_t entityIndex, int32_t brushIndex
     corners.clear();
     std::size_t count = clipperCount(clippers);
     std::uint64_t work = 0;
+    // The lowest corner and the box around the faces' centres are taken as each face's corners come, while
+    // they are at hand: the same comparisons, in the same order, as a pass over the finished tables makes.
+    Vec3 low{kMinsStart, kMinsStart, kMinsStart};
+    Vec3 centerLow{};
+    Vec3 centerHigh{};
     for (int32_t i = 0; i < planeCount; ++i) {
         Plane& face = brush.planes[static_cast<std::size_t>(i)];
         const std::size_t start = corners.size();
         // Once the budget has run out on a face, that face and the ones after it are clipped by the first
         // kBrokenBrushClippers planes.
-        if (buildFaceWithinBudget(brush, i, clippers, corners, count, work) == FaceBuild::Kept) {
+        const bool built = buildFaceWithinBudget(brush, i, clippers, corners, count, work) != FaceBuild::Kept;
+        if (!built) {
             const std::span<const Vec3> kept = polygonOf(brush, face);
             corners.insert(corners.end(), kept.begin(), kept.end());
             face.polygonCount = static_cast<int32_t>(kept.size());
         }
         face.polygonStart = static_cast<int32_t>(start);
+        Vec3 sum{0, 0, 0};
+        for (std::size_t k = start; k < corners.size(); ++k) {
+            const Vec3 corner = corners[k];
+            sum = sum + corner;
+            if (corner.x < low.x) low.x = corner.x;
+            if (corner.y < low.y) low.y = corner.y;
+            if (corner.z < low.z) low.z = corner.z;
+        }
+        // A built face is valid and has corners, so its centre is their mean; a face that keeps its polygon is
+        // invalid, and its centre is its first point (see centerOf).
+        const double n = face.polygonCount;
+        const Vec3 center = built ? Vec3{sum.x / n, sum.y / n, sum.z / n} : face.points[0];
+        if (i == 0) centerLow = centerHigh = center;
+        widenCenterBox(centerLow, centerHigh, center);
     }
     // assign keeps the capacity a drag's earlier rebuilds left, and otherwise takes exactly what is needed.
     brush.vertices.assign(corners.begin(), corners.end());
     brush.vertexCount = static_cast<int32_t>(brush.vertices.size());
     gatherEdges(brush);
-    if (!brush.vertices.empty()) {
-        brush.mins = Vec3{kMinsStart, kMinsStart, kMinsStart};
-        for (const Vec3& vertex : brush.vertices) {
-            if (vertex.x < brush.mins.x) brush.mins.x = vertex.x;
-            if (vertex.y < brush.mins.y) brush.mins.y = vertex.y;
-            if (vertex.z < brush.mins.z) brush.mins.z = vertex.z;
-        }
-    }
+    // A brush without corners keeps the minimum it had.
+    if (!brush.vertices.empty()) brush.mins = low;
     brush.mins = Vec3{static_cast<double>(truncToInt32(brush.mins.x)),
                       static_cast<double>(truncToInt32(brush.mins.y)),
                       static_cast<double>(truncToInt32(brush.mins.z))};
-    computeCenterBounds(brush);
+    brush.centerMins = centerLow;
+    brush.centerMaxs = centerHigh;
     noteBrushChanged(document, entityIndex, brushIndex);
 }
 

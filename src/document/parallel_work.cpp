@@ -65,22 +65,24 @@ struct Job {
 class HelperPool {
 public:
     void run(Job& job) {
+        // Read before the helpers may take seats.
+        const int32_t seats = job.seats;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             try {
-                while (static_cast<int32_t>(helpers_.size()) < job.seats) helpers_.emplace_back([this] { serve(); });
+                while (static_cast<int32_t>(helpers_.size()) < seats) helpers_.emplace_back([this] { serve(); });
             } catch (const std::system_error&) {
                 // No further thread could be started: the call goes on with the helpers there are.
             }
             open_.push_back(&job);
         }
-        if (job.seats == 1)
+        if (seats == 1)
             wake_.notify_one();
         else
             wake_.notify_all();
         job.runPieces();
         std::unique_lock<std::mutex> hold(lock_);
-        // No helper joins once the caller has taken the last piece; those in it finish their own.
+        // Every piece is taken: no further helper joins, and those in the call finish the pieces they hold.
         const auto listed = std::find(open_.begin(), open_.end(), &job);
         if (listed != open_.end()) open_.erase(listed);
         job.helpersLeft.wait(hold, [&job] { return job.inside == 0; });

@@ -370,57 +370,84 @@ std::vector<int32_t> pieceStarts(std::vector<int32_t> starts, int32_t length) {
 }
 
 // The stretches kept, in the order of the text, become one outline: every entity and brush span takes the
-// text's indices, the carried entity of a stretch being the one left open by the stretch before it.
-MapOutline stitchOutline(const char* text, int32_t length, const std::vector<OutlinePiece*>& kept) {
+// text's indices, the carried entity of a stretch being the one left open by the stretch before it. Where each
+// stretch's records go is counted first, in order; the stretches are then moved into place on up to `threads`
+// threads, each freeing what it leaves behind.
+MapOutline stitchOutline(const char* text, int32_t length, const std::vector<OutlinePiece*>& kept, int32_t threads) {
     MapOutline outline;
     MapDocument& document = outline.document;
     document.headerLines = headerLinesOf(text, length);
-    std::size_t entities = 0;
-    std::size_t brushes = 0;
-    std::size_t problems = 0;
-    for (const OutlinePiece* piece : kept) {
-        entities += piece->entities.size();
-        brushes += piece->brushes.size();
-        problems += piece->problems.size();
-    }
-    document.entities.reserve(entities);
-    outline.brushes.reserve(brushes);
-    outline.problems.reserve(problems);
-    outline.problemsAfter.reserve(problems);
-    std::vector<int32_t> openings;
-    openings.reserve(entities);
-    int32_t open = -1;  // the text's index of the entity a stretch carries
-    for (OutlinePiece* piece : kept) {
-        const auto entityBase = static_cast<int32_t>(document.entities.size());
-        const auto brushBase = static_cast<int32_t>(outline.brushes.size());
+    struct Place {
+        std::size_t entities = 0;
+        std::size_t brushes = 0;
+        std::size_t problems = 0;
+        int32_t open = -1;  // the text's index of the entity the stretch carries
         int32_t carriedBrushBase = 0;
-        if (open >= 0) {
-            Entity& entity = document.entities[static_cast<std::size_t>(open)];
-            carriedBrushBase = entity.brushCount;
-            entity.brushCount += piece->carried.brushCount;
-            entity.keyValues.reserve(entity.keyValues.size() + piece->carried.keyValues.size());
-            for (const KeyValue& pair : piece->carried.keyValues)
+        int32_t openOpening = -1;  // where that entity's '{' stands
+    };
+    std::vector<Place> places(kept.size());
+    Place next;
+    // The entity left open so far, as the stretch that began it holds it until it is moved.
+    Entity* openEntity = nullptr;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        OutlinePiece& piece = *kept[k];
+        Place& place = places[k];
+        place = next;
+        if (openEntity != nullptr) {
+            Entity& entity = *openEntity;
+            place.carriedBrushBase = entity.brushCount;
+            entity.brushCount += piece.carried.brushCount;
+            entity.keyValues.reserve(entity.keyValues.size() + piece.carried.keyValues.size());
+            for (const KeyValue& pair : piece.carried.keyValues)
                 appendElement(entity.keyValues, entity.keyValueCount, pair);
         }
-        for (Entity& entity : piece->entities) document.entities.push_back(std::move(entity));
-        openings.insert(openings.end(), piece->openings.begin(), piece->openings.end());
-        for (const BrushSpan& span : piece->brushes)
-            outline.brushes.push_back(span.entity < 0 ? BrushSpan{open, carriedBrushBase + span.brush, span.start}
-                                                      : BrushSpan{entityBase + span.entity, span.brush, span.start});
-        for (std::size_t i = 0; i < piece->problems.size(); ++i) {
-            ScanProblem problem = piece->problems[i];
-            if (problem.offset < 0 && open >= 0) problem.offset = openings[static_cast<std::size_t>(open)];
-            outline.problems.push_back(problem);
-            outline.problemsAfter.push_back(brushBase + piece->problemsAfter[i]);
+        next.entities += piece.entities.size();
+        next.brushes += piece.brushes.size();
+        next.problems += piece.problems.size();
+        if (!piece.inEntity) {
+            next.open = -1;
+            next.openOpening = -1;
+            openEntity = nullptr;
+        } else if (piece.openEntity >= 0) {
+            next.open = static_cast<int32_t>(place.entities) + piece.openEntity;
+            next.openOpening = piece.openings[static_cast<std::size_t>(piece.openEntity)];
+            openEntity = &piece.entities[static_cast<std::size_t>(piece.openEntity)];
         }
-        open = piece->inEntity ? (piece->openEntity < 0 ? open : entityBase + piece->openEntity) : -1;
+        next.carriedBrushBase = 0;
     }
+    document.entities.resize(next.entities);
+    outline.brushes.resize(next.brushes);
+    outline.problems.resize(next.problems);
+    outline.problemsAfter.resize(next.problems);
+    parallelFor(static_cast<int32_t>(kept.size()), 1, threads, [&](int32_t begin, int32_t end) {
+        for (int32_t k = begin; k < end; ++k) {
+            OutlinePiece& piece = *kept[static_cast<std::size_t>(k)];
+            const Place& place = places[static_cast<std::size_t>(k)];
+            const auto entityBase = static_cast<int32_t>(place.entities);
+            for (std::size_t j = 0; j < piece.entities.size(); ++j) {
+                Entity& entity = document.entities[place.entities + j];
+                entity = std::move(piece.entities[j]);
+                // An entity that a later stretch carried, or that the text left open, has its brush slots
+                // made here.
+                if (entity.brushes.size() != static_cast<std::size_t>(entity.brushCount))
+                    entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
+            }
+            for (std::size_t j = 0; j < piece.brushes.size(); ++j) {
+                const BrushSpan& span = piece.brushes[j];
+                outline.brushes[place.brushes + j] =
+                    span.entity < 0 ? BrushSpan{place.open, place.carriedBrushBase + span.brush, span.start}
+                                    : BrushSpan{entityBase + span.entity, span.brush, span.start};
+            }
+            for (std::size_t j = 0; j < piece.problems.size(); ++j) {
+                ScanProblem problem = piece.problems[j];
+                if (problem.offset < 0 && place.open >= 0) problem.offset = place.openOpening;
+                outline.problems[place.problems + j] = problem;
+                outline.problemsAfter[place.problems + j] = static_cast<int32_t>(place.brushes) + piece.problemsAfter[j];
+            }
+            piece = OutlinePiece{};
+        }
+    });
     document.entityCount = static_cast<int32_t>(document.entities.size());
-    // The pairs grew one at a time; the table keeps only what it holds.
-    // An entity that a stretch carried, or that the text left open, has its brush slots made here.
-    for (Entity& entity : document.entities)
-        if (entity.brushes.size() != static_cast<std::size_t>(entity.brushCount))
-            entity.brushes.resize(static_cast<std::size_t>(entity.brushCount));
     return outline;
 }
 
@@ -556,7 +583,7 @@ MapOutline outlineMapTextAt(const char* text, int32_t length, std::vector<int32_
         else
             OutlineScanner(text, length, last).run(endOf(i));
     }
-    return stitchOutline(text, length, std::move(kept));
+    return stitchOutline(text, length, kept, threads);
 }
 
 std::vector<int32_t> outlineSplits(const char* text, int32_t length, int32_t pieces) {

@@ -96,9 +96,18 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
     };
     if (progress != nullptr) progress->done.fetch_add(textBefore(0));
     std::vector<std::vector<ScanProblem>> brushProblems(report != nullptr ? outline.brushes.size() : 0);
+    // An entity is refreshed once its brushes are rebuilt (one without an origin key stands at their minimum
+    // corner), by the thread that rebuilds its last one, so that no step waits for the slowest brush before
+    // the entities begin; those without brushes are the pieces after the brushes.
+    const int32_t entities = document.entityCount;
+    std::unique_ptr<std::atomic<int32_t>[]> brushesLeft(new std::atomic<int32_t>[static_cast<std::size_t>(entities)]);
+    for (int32_t e = 0; e < entities; ++e)
+        brushesLeft[static_cast<std::size_t>(e)].store(document.entities[static_cast<std::size_t>(e)].brushCount,
+                                                       std::memory_order_relaxed);
     // Each brush is read and rebuilt on its own: both touch nothing but its record.
-    parallelFor(brushes, grain, threads, [&](int32_t begin, int32_t end) {
-        for (int32_t i = begin; i < end; ++i) {
+    parallelFor(brushes + entities, grain, threads, [&](int32_t begin, int32_t end) {
+        const int32_t brushEnd = std::min(end, brushes);
+        for (int32_t i = begin; i < brushEnd; ++i) {
             // Looked at for each brush: one brush of hundreds of planes can take a good part of a second.
             if (cancelled()) return;
             const BrushSpan& span = outline.brushes[static_cast<std::size_t>(i)];
@@ -107,16 +116,17 @@ MapDocument loadMapTextOn(const char* text, int32_t length, ReadReport* report, 
             scanBrushBody(text, length, span, brush,
                           report != nullptr ? &brushProblems[static_cast<std::size_t>(i)] : nullptr);
             rebuildBrush(document, span.entity, span.brush);
+            // The last of its entity's brushes: the others' records are seen whole through this count.
+            if (brushesLeft[static_cast<std::size_t>(span.entity)].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                refreshEntity(document, span.entity);
         }
-        if (progress != nullptr) progress->done.fetch_add(textBefore(end) - textBefore(begin));
+        if (progress != nullptr && begin < brushEnd)
+            progress->done.fetch_add(textBefore(brushEnd) - textBefore(begin));
+        for (int32_t e = std::max(begin, brushes) - brushes; e < end - brushes; ++e)
+            if (document.entities[static_cast<std::size_t>(e)].brushCount == 0) refreshEntity(document, e);
     });
     if (cancelled()) return MapDocument{};
     if (report != nullptr) reportScan(text, outline, brushProblems, *report);
-    // Then every entity, once its brushes are rebuilt: one without an origin key stands at their minimum
-    // corner.
-    parallelFor(document.entityCount, grain, threads, [&](int32_t begin, int32_t end) {
-        for (int32_t e = begin; e < end; ++e) refreshEntity(document, e);
-    });
     return std::move(document);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/qt/qimage_device.h"
 #include "test_entity_boxes.h"
 #include "view/band_recorder.h"
+#include "view/band_steps.h"
 #include "view/pens.h"
 #include "view/projection.h"
 #include "view/scene_render.h"
@@ -230,6 +231,7 @@ private slots:
     void linesInRowsAreTheirPixelsOfTheWholeLine_data();
     void linesInRowsAreTheirPixelsOfTheWholeLine();
     void recordedLinesDrawnInBandsAreTheDevicesOwnPicture();
+    void everyShortLineDrawnInABandLightsItsPixelsOfTheWholeLine();
     void everyMapProjectionAndDirectionPaintsTheSameOnThreads_data();
     void everyMapProjectionAndDirectionPaintsTheSameOnThreads();
     void aMissingPenCarriesOverFromTheFigureBefore();
@@ -274,6 +276,52 @@ void BandedPaintTest::linesInRowsAreTheirPixelsOfTheWholeLine() {
         QVERIFY2(banded == whole, qPrintable(QString("bands of %1 rows: %2 pixels against %3 of the whole line")
                                                  .arg(bandHeight).arg(banded.size()).arg(whole.size())));
     }
+}
+
+// Every line whose spans lie in [-8, 8], from starts inside a band, on its first and last rows, in the surface's
+// first and last columns and just beyond them, drawn through a device's band onto a black surface, lights in
+// the pen's colour exactly the pixels of the band's rows that the whole line lights, and nothing else.
+void BandedPaintTest::everyShortLineDrawnInABandLightsItsPixelsOfTheWholeLine() {
+    constexpr int32_t width = 24;
+    constexpr int32_t height = 40;
+    constexpr int32_t top = 12;
+    constexpr int32_t bottom = 28;
+    const zd::ColorRef colour = zd::makeColorRef(200, 30, 90);
+    const QPoint starts[] = {{11, 19}, {11, top}, {11, bottom - 1}, {0, 19},       {width - 1, 19},
+                             {-1, 19}, {width, 19}, {3, top - 1}, {3, bottom}, {width - 1, bottom - 1}};
+    QImage image(width, height, QImage::Format_RGB32);
+    long litPixels = 0;
+    for (const QPoint& from : starts)
+        for (int32_t dx = -8; dx <= 8; ++dx)
+            for (int32_t dy = -8; dy <= 8; ++dy) {
+                const QPoint to = from + QPoint(dx, dy);
+                QSet<QPoint> expected;
+                zd::rasterLine(from.x(), from.y(), to.x(), to.y(), width, height, [&](int32_t x, int32_t y) {
+                    if (y >= top && y < bottom) expected.insert(QPoint(x, y));
+                });
+                image.fill(qRgb(0, 0, 0));
+                {
+                    zd::QImageDevice device(&image);
+                    std::vector<zd::BandStep> steps = {zd::band_steps::colorPen(colour)};
+                    zd::band_steps::appendLine(steps, from.x(), from.y(), to.x(), to.y());
+                    std::unique_ptr<zd::RowBand> band = device.rowBand(top, bottom);
+                    QVERIFY(band != nullptr);
+                    band->draw(steps.data(), steps.size());
+                }
+                QSet<QPoint> lit;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const QRgb pixel = image.pixel(x, y);
+                        if (pixel == qRgb(0, 0, 0)) continue;
+                        QCOMPARE(pixel, qRgb(200, 30, 90));
+                        lit.insert(QPoint(x, y));
+                    }
+                const QString where = QString("from %1 %2 by %3 %4").arg(from.x()).arg(from.y()).arg(dx).arg(dy);
+                QVERIFY2(lit == expected, qPrintable(where + QString(": %1 pixels lit against %2 of the whole line")
+                                                                 .arg(lit.size()).arg(expected.size())));
+                litPixels += lit.size();
+            }
+    QVERIFY(litPixels > 1000);
 }
 
 // Lines and pens drawn straight on a device, and the same recorded into bands and drawn band by band through

@@ -11,6 +11,7 @@
 // line would light there, however far off its ends lie.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -171,5 +172,43 @@ void rasterLineInRows(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t wi
             plot(static_cast<int32_t>(x), static_cast<int32_t>(y + top));
         });
 }
+
+// The pixels rasterLine lights for each line whose spans both lie in [-kShortSpan, kShortSpan], relative to its
+// start: most lines of a paint of a large map are such, and a table spares them the stepping and its branches.
+// Each line has kShortSpan slots; those past its own pixels repeat its first, so all of them can be written
+// without a test (the line lights that pixel anyway). A line of no length has none.
+struct ShortLinePixels {
+    static constexpr int32_t kShortSpan = 7;
+    struct Line {
+        int8_t count = 0;
+        int8_t x[kShortSpan] = {};
+        int8_t y[kShortSpan] = {};
+    };
+    std::array<Line, (2 * kShortSpan + 1) * (2 * kShortSpan + 1)> lines;
+
+    ShortLinePixels() {
+        constexpr int32_t side = 2 * kShortSpan + 1;
+        for (int32_t dx = -kShortSpan; dx <= kShortSpan; ++dx)
+            for (int32_t dy = -kShortSpan; dy <= kShortSpan; ++dy) {
+                Line& line = lines[static_cast<std::size_t>((dx + kShortSpan) * side + dy + kShortSpan)];
+                // From the middle of a surface the line cannot leave.
+                rasterLine(kShortSpan, kShortSpan, kShortSpan + dx, kShortSpan + dy, side, side,
+                           [&](int32_t x, int32_t y) {
+                               line.x[line.count] = static_cast<int8_t>(x - kShortSpan);
+                               line.y[line.count] = static_cast<int8_t>(y - kShortSpan);
+                               ++line.count;
+                           });
+                for (int32_t k = line.count; k > 0 && k < kShortSpan; ++k) {
+                    line.x[k] = line.x[0];
+                    line.y[k] = line.y[0];
+                }
+            }
+    }
+    const Line& of(int32_t dx, int32_t dy) const {
+        return lines[static_cast<std::size_t>((dx + kShortSpan) * (2 * kShortSpan + 1) + dy + kShortSpan)];
+    }
+};
+
+inline const ShortLinePixels shortLinePixels;
 
 }  // namespace zd

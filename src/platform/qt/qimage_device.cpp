@@ -44,6 +44,20 @@ public:
             steps, count,
             [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
                 if (!penDraws_) return;
+                // A short line wholly in the band's rows takes its pixels from the table, every slot written.
+                constexpr int32_t span = ShortLinePixels::kShortSpan;
+                const int64_t dx = int64_t{bx} - ax;
+                const int64_t dy = int64_t{by} - ay;
+                if (dx >= -span && dx <= span && dy >= -span && dy <= span && ax >= 0 && ax < width_ && bx >= 0 &&
+                    bx < width_ && ay >= top_ && ay < bottom_ && by >= top_ && by < bottom_) {
+                    const ShortLinePixels::Line& line =
+                        shortLinePixels.of(static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+                    if (line.count == 0) return;
+                    uint32_t* const start = pixels + static_cast<qsizetype>(ay) * row + ax;
+                    for (int32_t k = 0; k < span; ++k)
+                        start[static_cast<qsizetype>(line.y[k]) * row + line.x[k]] = value_;
+                    return;
+                }
                 rasterLineInRows(ax, ay, bx, by, width_, top_, bottom_,
                                  [pixels, row, value = value_](int32_t x, int32_t y) {
                                      pixels[static_cast<qsizetype>(y) * row + x] = value;

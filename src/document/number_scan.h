@@ -108,8 +108,8 @@ bool scanOtherDouble(std::string_view text, std::size_t& pos, double& value);
 
 }  // namespace number_scan_detail
 
-// A longer run of digits with no exponent mark after it ("1.0000000000000002") is converted as it stands,
-// without first being measured again; anything else goes the general way, from where it started.
+// A longer run of digits with no exponent mark after it ("1.0000000000000002") is measured once more and
+// converted as it stands; anything else goes the general way, from where it started.
 inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
     const char* const s = text.data();
     std::size_t i = pos;

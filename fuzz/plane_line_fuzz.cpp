@@ -1,6 +1,7 @@
 // One plane line is read, put into a brush beside the six planes of a cube, rebuilt and formatted; the
 // formatted map must read back to the same text, and the face read back must hold the very numbers read the
 // first time.
+// Read inside a brush of a map's text, the same line must give the same face.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,27 @@
 #include "loading/map_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const zd::Plane plane = zd::parsePlaneLine(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
+    bool readThrough = false;
+    const zd::Plane plane =
+        zd::parsePlaneLine(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), &readThrough);
+
+    // Inside a brush (on its own line: a line end would start another), the line reads as it reads alone, the
+    // quicker way the scan takes for most lines included, and is said to be cut exactly when it was.
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    const std::string inBrush = "{\n{\n(" + line.substr(0, line.find('\n')) + "\n}\n}\n";
+    if (line.find('\n') == std::string::npos) {
+        zd::ReadReport report;
+        const zd::MapDocument scanned = zd::scanMapText(inBrush.c_str(), static_cast<int32_t>(inBrush.size() + 1), &report);
+        if (scanned.entityCount != 1 || scanned.entities[0].brushCount != 1 || scanned.entities[0].brushes[0].planeCount != 1)
+            zd::fuzz::fail("a plane line inside a brush is not read as its one face", inBrush, "");
+        const zd::Plane& face = scanned.entities[0].brushes[0].planes[0];
+        if (!zd::fuzz::keptExactly(plane, face) || face.texture != plane.texture ||
+            face.textureAxes != plane.textureAxes)
+            zd::fuzz::fail("a plane line inside a brush reads otherwise than alone", inBrush, "");
+        if (report.count != (readThrough ? 0 : 1))
+            zd::fuzz::fail("a plane line inside a brush is said cut otherwise than alone", inBrush,
+                           std::to_string(report.count));
+    }
     zd::MapDocument document = zd::newDocument();
     zd::Entity& world = document.entities[0];
     const int32_t b = zd::appendElement(world.brushes, world.brushCount, zd::defaultBrush);

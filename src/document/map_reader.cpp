@@ -545,15 +545,140 @@ bool readPlaneLine(std::string_view text, Plane& plane) {
     return true;
 }
 
+// The items of a face line read straight from the text, each as LineCursor reads it: a short decimal in line,
+// any other number by the general readers, which are given the whole line: neither takes a zero byte nor looks
+// past one. Every reader is put in line where it is used, so that the place in the line stays in a register.
+struct UsualLine {
+    const char* const start;
+    const char* const end;
+    const char* s;
+
+    [[gnu::always_inline]] void blank() {
+        while (s < end && isScanSpace(*s)) ++s;
+    }
+
+    [[gnu::always_inline]] bool literal(char c) {
+        blank();
+        if (s == end || *s != c) return false;
+        ++s;
+        return true;
+    }
+
+    [[gnu::always_inline]] bool real(double& out) {
+        blank();
+        if (s < end)
+            if (const char* const next = number_scan_detail::shortDecimal(s, end, out)) {
+                s = next;
+                return true;
+            }
+        std::size_t pos = static_cast<std::size_t>(s - start);
+        const bool read =
+            number_scan_detail::scanOtherDouble(std::string_view(start, static_cast<std::size_t>(end - start)), pos, out);
+        s = start + pos;
+        return read;
+    }
+
+    // A classic offset or rotation: a whole number of at most nine digits in line, anything else as
+    // scanWholeOrFraction reads it.
+    [[gnu::always_inline]] bool whole(TextureNumber& out) {
+        blank();
+        const char* q = s;
+        const bool negative = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+')) ++q;
+        const char* const first = q;
+        int32_t magnitude = 0;
+        for (; q < end && number_scan_detail::isDigit(*q) && q - first < 9; ++q) magnitude = magnitude * 10 + (*q - '0');
+        if (q > first && !(q < end && (number_scan_detail::isDigit(*q) || *q == '.' || *q == 'e' || *q == 'E'))) {
+            out = TextureNumber(negative ? -magnitude : magnitude);
+            s = q;
+            return true;
+        }
+        std::size_t pos = static_cast<std::size_t>(s - start);
+        double value = 0;
+        if (!scanWholeOrFraction(std::string_view(start, static_cast<std::size_t>(end - start)), pos, value)) return false;
+        out = TextureNumber::fromReal(value);
+        s = start + pos;
+        return true;
+    }
+};
+
+// A face line of the usual shape read in one go: the items of readPlaneLine in its order, up to a y scale and
+// a tail without a zero byte. True when the line was read through its y scale and `plane` holds what
+// readPlaneLine gives; false, `plane` then written in part, for anything else (a line cut short, a stray item,
+// a zero byte in the name or the tail), which readPlaneLine then reads from the start. A zero byte ends the
+// line for readPlaneLine, but no number or bracket takes one, so a line read through holds none before its tail.
+bool readUsualPlaneLine(const char* const start, const char* const end, Plane& plane) {
+    UsualLine line{start, end, start};
+    double points[9];
+    for (int32_t k = 0; k < 9; ++k) {
+        if ((k == 3 || k == 6) && !(line.literal(')') && line.literal('('))) return false;
+        if (!line.real(points[k])) return false;
+    }
+    if (!line.literal(')')) return false;
+    line.blank();
+    const char* const name = line.s;
+    while (line.s < end && !isScanSpace(*line.s) && *line.s != '\0') ++line.s;
+    if (line.s == name || (line.s < end && *line.s == '\0')) return false;
+    const std::string_view texture(name, static_cast<std::size_t>(line.s - name));
+    line.blank();
+    const bool valve = line.s < end && *line.s == '[';
+    // "[ ux uy uz uoffset ] [ vx vy vz voffset ] rotation"
+    double axes[9];
+    if (valve) {
+        ++line.s;
+        for (int32_t k = 0; k < 9; ++k) {
+            if (k == 4 && !(line.literal(']') && line.literal('['))) return false;
+            if (k == 8 && !line.literal(']')) return false;
+            if (!line.real(axes[k])) return false;
+        }
+        plane.xOffset = TextureNumber::fromReal(axes[3]);
+        plane.yOffset = TextureNumber::fromReal(axes[7]);
+        plane.rotation = TextureNumber::fromReal(axes[8]);
+    } else {
+        TextureNumber* const numbers[] = {&plane.xOffset, &plane.yOffset, &plane.rotation};
+        for (TextureNumber* number : numbers)
+            if (!line.whole(*number)) return false;
+    }
+    double scales[2];
+    for (double& scale : scales)
+        if (!line.real(scale)) return false;
+    // The tail, as LineCursor::rest takes it.
+    const char* const s = line.s;
+    const char* tailEnd = end;
+    while (tailEnd > s && isScanSpace(tailEnd[-1])) --tailEnd;
+    if (tailEnd > s) {
+        if (std::memchr(s, '\0', static_cast<size_t>(tailEnd - s)) != nullptr) return false;
+        if (isScanSpace(*s)) {
+            plane.tail = std::string_view(s, static_cast<std::size_t>(tailEnd - s));
+        } else {
+            std::string glued = " ";
+            glued.append(s, static_cast<std::size_t>(tailEnd - s));
+            plane.tail = glued;
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) plane.points[i] = Vec3{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    plane.xScale = scales[0];
+    plane.yScale = scales[1];
+    // The tables of names and axes gain only what a line read through holds.
+    plane.texture = texture;
+    if (valve) {
+        plane.form = FormValve;
+        setTextureAxes(plane, Vec3{axes[0], axes[1], axes[2]}, Vec3{axes[4], axes[5], axes[6]});
+    }
+    return true;
+}
+
 }  // namespace
 
-Plane parsePlaneLine(const char* text, int32_t length) {
+Plane parsePlaneLine(const char* text, int32_t length, bool* readThrough) {
     Plane plane = defaultPlane;
+    if (readThrough != nullptr) *readThrough = false;
     if (length <= 0) return plane;
     // A zero byte ends the line, as it ends C text.
     const void* zero = std::memchr(text, '\0', static_cast<size_t>(length));
     const char* const end = zero ? static_cast<const char*>(zero) : text + length;
-    readPlaneLine(std::string_view(text, static_cast<size_t>(end - text)), plane);
+    const bool read = readPlaneLine(std::string_view(text, static_cast<size_t>(end - text)), plane);
+    if (readThrough != nullptr) *readThrough = read;
     return plane;
 }
 
@@ -630,19 +755,17 @@ void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brus
     };
     const auto lines = static_cast<int32_t>(walk.lines.size());
     brush.planes.reserve(static_cast<size_t>(lines));
-    // A zero byte ends a line, as it ends C text. Zero bytes are rare, so the next one is looked for once for
-    // the body, and again only for a line past it.
-    int32_t zero = -1;
     for (int32_t k = 0; k < lines; ++k) {
         if (k == walk.strayAfter && walk.stray >= 0) noteStray();
         const BodyWalk::Line line = walk.lines[static_cast<size_t>(k)];
-        if (zero < line.start) {
-            const void* found = std::memchr(text + line.start, '\0', static_cast<size_t>(walk.end - line.start));
-            zero = found ? static_cast<int32_t>(static_cast<const char*>(found) - text) : walk.end;
-        }
-        const int32_t cut = std::min(zero, line.end);
         const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
-        if (!readPlaneLine(std::string_view(text + line.start, static_cast<size_t>(cut - line.start)), brush.planes[index]))
+        Plane& plane = brush.planes[static_cast<size_t>(index)];
+        if (readUsualPlaneLine(text + line.start, text + line.end, plane)) continue;
+        // Any other line is read the general way, which a zero byte ends, as it ends C text.
+        plane = defaultPlane;
+        const void* zero = std::memchr(text + line.start, '\0', static_cast<size_t>(line.end - line.start));
+        const int32_t cut = zero ? static_cast<int32_t>(static_cast<const char*>(zero) - text) : line.end;
+        if (!readPlaneLine(std::string_view(text + line.start, static_cast<size_t>(cut - line.start)), plane))
             note(ProblemFaceLineCut, line.start - 1, line.end);
     }
     if (walk.strayAfter == lines && walk.stray >= 0) noteStray();

@@ -58,7 +58,9 @@ void reportScan(const char* text, const MapOutline& outline,
                 const std::vector<std::vector<ScanProblem>>& brushProblems, ReadReport& report);
 
 // Converts the text of one plane line (everything after its first '(') into a copy of defaultPlane; what
-// follows its y scale, up to the line's end, is its tail.
-Plane parsePlaneLine(const char* text, int32_t length);
+// follows its y scale, up to the line's end, is its tail. `readThrough`, when given, says whether the line was
+// read through its y scale (a brush body's scan reports a line that was not). This is the general reading of a
+// line; the scan of a brush body reads a line of the usual shape a quicker way that gives the same.
+Plane parsePlaneLine(const char* text, int32_t length, bool* readThrough = nullptr);
 
 }  // namespace zd

@@ -129,16 +129,27 @@ bool scanDoubleInFull(std::string_view text, std::size_t& pos, double& value) {
     return true;
 }
 
-bool number_scan_detail::scanDigitRun(std::string_view text, std::size_t& pos, std::size_t first, std::size_t end,
-                                      bool negative, double& value) {
-    double result = 0;
-    const char* const digits = text.data();
-    const std::from_chars_result parsed =
-        std::from_chars(digits + first, digits + end, result, std::chars_format::general);
-    if (parsed.ec != std::errc{} || parsed.ptr != digits + end) return scanDoubleInFull(text, pos, value);
-    value = negative ? -result : result;
-    pos = end;
-    return true;
+bool number_scan_detail::scanOtherDouble(std::string_view text, std::size_t& pos, double& value) {
+    std::size_t i = pos;
+    skipScanSpace(text, i);
+    const bool negative = skipSign(text, i);
+    const std::size_t first = i;
+    std::size_t count = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) ++count;
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && isDigit(text[i]); ++i) ++count;
+    // A run of more digits than the in-line reading takes, with no exponent mark after it.
+    if (count > 15 && !(i < text.size() && (text[i] == 'e' || text[i] == 'E'))) {
+        double result = 0;
+        const char* const digits = text.data();
+        const std::from_chars_result parsed = std::from_chars(digits + first, digits + i, result, std::chars_format::general);
+        if (parsed.ec == std::errc{} && parsed.ptr == digits + i) {
+            value = negative ? -result : result;
+            pos = i;
+            return true;
+        }
+    }
+    return scanDoubleInFull(text, pos, value);
 }
 
 bool scanInt32(std::string_view text, std::size_t& pos, int32_t& value) {

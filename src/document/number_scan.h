@@ -59,68 +59,67 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 
 inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// scanDouble's way for text[first, end): more digits than the in-line reading takes, with at most one point
-// among them and no exponent mark after them, after an optional sign whose minus is `negative`. A value out of
-// range goes the general way from pos.
-bool scanDigitRun(std::string_view text, std::size_t& pos, std::size_t first, std::size_t end, bool negative,
-                  double& value);
-}  // namespace number_scan_detail
+// scanDouble's way for any number the in-line reading does not take, from pos (white space not yet skipped).
+bool scanOtherDouble(std::string_view text, std::size_t& pos, double& value);
 
 // Most numbers of a map are short plain decimals ("-128", "0.5", "63.123108", "-2.22045e-16"), read here in
 // line. With at most 15 digits, the digits make a whole number below 2^53, an exact double; when the power of
 // ten it is scaled by (the exponent less the digits after the point) lies within 22 either way, that power is
 // an exact double too, and their product or quotient, rounded once, is the correctly rounded value the
-// general conversion gives. A longer run of digits with no exponent mark after it ("1.0000000000000002") is
-// converted as it stands, without first being measured again. Anything else goes the general way, from where
-// it started.
-inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
-    using number_scan_detail::isDigit;
-    const char* const s = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = pos;
-    while (i < size && isScanSpace(s[i])) ++i;
-    const bool negative = i < size && s[i] == '-';
-    if (i < size && (s[i] == '-' || s[i] == '+')) ++i;
-    const std::size_t first = i;
-    // Past 15 digits the sum may wrap, but such a number goes the general way.
+// general conversion gives. Reads such a number at s, before end, its sign included, and returns its end;
+// null, with value untouched, for any other number, which scanOtherDouble reads.
+[[gnu::always_inline]] inline const char* shortDecimal(const char* s, const char* end, double& value) {
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '-' || *s == '+')) ++s;
+    const char* const first = s;
+    // Past 15 digits the sum may wrap, but such a number goes the other way.
     std::uint64_t digits = 0;
-    for (; i < size && isDigit(s[i]); ++i) digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
-    const std::size_t whole = i - first;
+    for (; s < end && isDigit(*s); ++s) digits = digits * 10 + static_cast<std::uint64_t>(*s - '0');
+    const auto whole = static_cast<std::size_t>(s - first);
     std::size_t fraction = 0;
-    if (i < size && s[i] == '.') {
-        const std::size_t point = ++i;
-        for (; i < size && isDigit(s[i]); ++i) digits = digits * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        fraction = i - point;
+    if (s < end && *s == '.') {
+        const char* const point = ++s;
+        for (; s < end && isDigit(*s); ++s) digits = digits * 10 + static_cast<std::uint64_t>(*s - '0');
+        fraction = static_cast<std::size_t>(s - point);
     }
     const std::size_t count = whole + fraction;
-    const bool exponent = i < size && (s[i] == 'e' || s[i] == 'E');
-    const bool hex = i == first + 1 && s[first] == '0' && i < size && (s[i] == 'x' || s[i] == 'X');
-    if (count == 0 || hex) return scanDoubleInFull(text, pos, value);
-    if (count > 15) {
-        if (exponent) return scanDoubleInFull(text, pos, value);
-        return number_scan_detail::scanDigitRun(text, pos, first, i, negative, value);
-    }
+    if (count == 0 || count > 15) return nullptr;
+    // "0x" starts a hexadecimal number.
+    if (s == first + 1 && *first == '0' && s < end && (*s == 'x' || *s == 'X')) return nullptr;
     int power = -static_cast<int>(fraction);
-    if (exponent) {
+    if (s < end && (*s == 'e' || *s == 'E')) {
         // At most three digits: a larger exponent cannot bring the power within 22.
-        std::size_t e = i + 1;
-        const bool below = e < size && s[e] == '-';
-        if (e < size && (s[e] == '-' || s[e] == '+')) ++e;
-        const std::size_t exponentStart = e;
+        const char* e = s + 1;
+        const bool below = e < end && *e == '-';
+        if (e < end && (*e == '-' || *e == '+')) ++e;
+        const char* const exponentStart = e;
         int written = 0;
-        for (; e < size && isDigit(s[e]) && e - exponentStart < 3; ++e) written = written * 10 + (s[e] - '0');
-        if (e == exponentStart || (e < size && isDigit(s[e]))) return scanDoubleInFull(text, pos, value);
+        for (; e < end && isDigit(*e) && e - exponentStart < 3; ++e) written = written * 10 + (*e - '0');
+        if (e == exponentStart || (e < end && isDigit(*e))) return nullptr;
         power += below ? -written : written;
-        if (power < -22 || power > 22) return scanDoubleInFull(text, pos, value);
-        i = e;
+        if (power < -22 || power > 22) return nullptr;
+        s = e;
     }
     const double all = static_cast<double>(digits);
-    const double magnitude = power == 0  ? all
-                             : power > 0 ? all * number_scan_detail::kPowersOfTen[power]
-                                         : all / number_scan_detail::kPowersOfTen[-power];
+    const double magnitude = power == 0 ? all : power > 0 ? all * kPowersOfTen[power] : all / kPowersOfTen[-power];
     value = negative ? -magnitude : magnitude;
-    pos = i;
-    return true;
+    return s;
+}
+
+}  // namespace number_scan_detail
+
+// A longer run of digits with no exponent mark after it ("1.0000000000000002") is measured once more and
+// converted as it stands; anything else goes the general way, from where it started.
+inline bool scanDouble(std::string_view text, std::size_t& pos, double& value) {
+    const char* const s = text.data();
+    std::size_t i = pos;
+    while (i < text.size() && isScanSpace(s[i])) ++i;
+    if (i < text.size())
+        if (const char* const next = number_scan_detail::shortDecimal(s + i, s + text.size(), value)) {
+            pos = static_cast<std::size_t>(next - s);
+            return true;
+        }
+    return number_scan_detail::scanOtherDouble(text, pos, value);
 }
 
 }  // namespace zd

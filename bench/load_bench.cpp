@@ -1,5 +1,6 @@
 // Loading the largest real map, each row next to a floor from the same rounds:
-//  - readMapFile (read, scan, rebuild, refresh) against fast_float over every number of the text;
+//  - readMapFile (read, scan, rebuild, refresh) against fast_float over every number of the text, and the
+//    same on one core, with the scan alone beside it;
 //  - the first readMapFile of a fresh process (this binary started again with --first-open) against a warm
 //    readMapFile in this process;
 //  - the heap the loaded document holds, against the file's size, and the heap blocks a load allocates;
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench_maps.h"
+#include "document/map_reader.h"
 #include "geometry/brush_rebuild.h"
 #include "loading/map_loader.h"
 #include "number_floor.h"
@@ -113,6 +115,24 @@ void BM_ReadOnOneCore(benchmark::State& state) {
     state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_ReadOnOneCore)->ArgName("copies")->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The scan of that text alone on one core (the outline and every brush body into records, no rebuild), against
+// the same floor: the part of the read above that reads the text, apart from the geometry built from it.
+void BM_ScanOnOneCore(benchmark::State& state) {
+    if (!haveMap(state)) return;
+    const std::string& text = textOfCopies(static_cast<int32_t>(state.range(0)));
+    PairedRounds rounds;
+    for (auto _ : state) {
+        zd::MapDocument document;
+        rounds.figure([&] {
+            document = zd::scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
+            benchmark::DoNotOptimize(document.entityCount);
+        });
+        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
+    }
+    rounds.report(state);
+}
+BENCHMARK(BM_ScanOnOneCore)->ArgName("copies")->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One readMapFile into a new document, timed without the document's release.
 double secondsOfOneRead() {

@@ -176,13 +176,15 @@ expect_editor_end() {
   if wait_for editor_ended; then
     set +e; wait "$editor_pid"; status=$?; set -e
   fi
-  [[ -n "$status" ]] || {
-  # What is open, and where the editor waits.
-  echo "smoke: the editor did not end after the close request"; xwininfo -root -tree | grep '"' || true
-  if command -v gdb >/dev/null; then
-    gdb -p "$editor_pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#|^Thread" | head -80 || true
+  if [[ -z "$status" ]]; then
+    # What is open, and where the editor waits.
+    echo "smoke: the editor did not end after the close request"
+    xwininfo -root -tree | grep '"' || true
+    if command -v gdb >/dev/null; then
+      gdb -p "$editor_pid" -batch -ex "thread apply all bt" 2>/dev/null | grep -E "^#|^Thread" | head -80 || true
+    fi
+    exit 1
   fi
-  exit 1; }
   editor_pid=""
   [[ $status -eq 0 ]] || { echo "smoke: the editor ended with $status, not 0"; cat "$work/editor.log"; exit 1; }
 }

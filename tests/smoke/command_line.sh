@@ -5,20 +5,14 @@
 # Arguments: the zandrel binary, the folder of real maps (unused: the map is written here).
 set -euo pipefail
 
-binary=$(realpath "$1")
-title="Zandrel Beta 0.85"
-work=$(mktemp -d)
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" TMPDIR="$work" XDG_STATE_HOME="$work/state"
-xvfb_pid=""
-editor_pid=""
+source "$(dirname "$0")/common.bash"
+# An editor the test left running is killed outright.
 cleanup() {
   [[ -n "$editor_pid" ]] && kill -9 "$editor_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT
 fail() { echo "smoke: $*"; exit 1; }
 
 # Without a display at all.
@@ -40,30 +34,6 @@ fail() { echo "smoke: $*"; exit 1; }
 )
 echo "smoke: --help, --version and an unknown option work without a display"
 
-for tool in Xvfb xwininfo xdotool /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/ensure-packages installs it)"
-done
-/usr/bin/python3 -c "import Xlib" 2>/dev/null || fail "python3-xlib is missing"
-
-# The X server picks a free display itself, so runs at once cannot take the same one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-xwininfo -root >/dev/null 2>&1 || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-
-pixels() {
-  /usr/bin/python3 - "$1" <<'PY'
-import hashlib, sys
-from Xlib import X, display
-d = display.Display()
-w = d.create_resource_object("window", int(sys.argv[1], 0))
-g = w.get_geometry()
-print(hashlib.sha1(w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data).hexdigest())
-PY
-}
 # How many pixels below the info bar are not the black background.
 lit_pixels() {
   /usr/bin/python3 - "$1" <<'PY'
@@ -77,35 +47,13 @@ data = w.get_image(0, top, g.width, g.height - top, X.ZPixmap, 0xFFFFFFFF).data
 print(sum(1 for i in range(0, len(data), 4) if data[i] or data[i + 1] or data[i + 2]))
 PY
 }
-# The id of the first window whose name is exactly $1.
-window_named() { xwininfo -root -tree | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }'; }
-wait_window() {
-  local id=""
-  for _ in $(seq 100); do id=$(window_named "$1"); [[ -n "$id" ]] && break; sleep 0.1; done
-  echo "$id"
-}
-settled() {
-  local before again
-  before=$(pixels "$1")
-  for _ in $(seq 50); do
-    sleep 0.2
-    again=$(pixels "$1")
-    [[ "$again" == "$before" ]] && break
-    before=$again
-  done
-  echo "$before"
-}
-# Sets status to the editor's exit code once it has ended, or to "running" after ten seconds.
+# Sets status to the editor's exit code once it has ended, or to "running" when it did not end in time.
 wait_end() {
   status=running
-  for _ in $(seq 100); do
-    if ! kill -0 "$editor_pid" 2>/dev/null; then
-      set +e; wait "$editor_pid"; status=$?; set -e
-      editor_pid=""
-      return
-    fi
-    sleep 0.1
-  done
+  if wait_for editor_ended; then
+    set +e; wait "$editor_pid"; status=$?; set -e
+    editor_pid=""
+  fi
 }
 
 # A brush far from the start camera: nothing of it is in view until F frames it.
@@ -126,19 +74,15 @@ MAP
 cd "$work"
 "$binary" "$work/far.map" >"$work/editor.log" 2>&1 &
 editor_pid=$!
-window=$(wait_window "far.map - $title")
+window=$(wait_window_named "far.map - $title")
 [[ -n "$window" ]] || { cat "$work/editor.log"; fail "no window titled \"far.map - $title\" appeared"; }
 [[ -z "$(window_named Zandrel)" ]] || fail "opening a map from the command line asked something"
-before=$(settled "$window")
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+settle
+before=$(xhelper pixels "$window")
+focus "$window"
 xdotool key f
-changed=""
-for _ in $(seq 50); do
-  sleep 0.1
-  [[ "$(pixels "$window")" != "$before" ]] && { changed=yes; break; }
-done
-[[ -n "$changed" ]] || fail "F did not bring the map named on the command line into view"
-sleep 0.3
+wait_for pixels_differ "$before" || fail "F did not bring the map named on the command line into view"
+settle
 lit=$(lit_pixels "$window")
 # The framed cube lights about 1700 pixels; the empty map's framed world square about 500.
 (( lit > 1000 )) || fail "only $lit pixels lit after F: the map named on the command line is not what is shown"
@@ -151,13 +95,15 @@ echo "smoke: SIGTERM ended the editor through its close path with code 0"
 
 "$binary" "$work/missing.map" >"$work/editor.log" 2>&1 &
 editor_pid=$!
-box=$(wait_window Zandrel)
+box=$(wait_window_named Zandrel)
 [[ -n "$box" ]] || { cat "$work/editor.log"; fail "an unreadable map on the command line gave no message"; }
 [[ -n "$(window_named "untitled - $title")" ]] || fail "the main window is not up behind the message"
-timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+focus "$box"
 xdotool key Return
-for _ in $(seq 50); do [[ -z "$(window_named Zandrel)" ]] && break; sleep 0.1; done
-[[ -z "$(window_named Zandrel)" ]] || fail "the message did not close"
+wait_for no_window Zandrel || fail "the message did not close"
+# The editor takes the keyboard again, so it is still handling events after the message.
+window=$(window_named "untitled - $title")
+focus "$window"
 kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended after the message"
 echo "smoke: an unreadable map on the command line was reported and the editor went on"
 kill -TERM "$editor_pid"

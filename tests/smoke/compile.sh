@@ -61,30 +61,20 @@ PY
 (cd "$top" && exec "$binary" "$work/maps/leak room.map" >"$work/editor.log" 2>&1) &
 editor_pid=$!
 window=""
-for _ in $(seq 100); do window=$(window_id); [[ -n "$window" ]] && break; sleep 0.1; done
-[[ -n "$window" ]] || { echo "smoke: no window titled \"$title\" appeared"; cat "$work/editor.log"; exit 1; }
+wait_for has_main_window || { echo "smoke: no window titled \"$title\" appeared"; cat "$work/editor.log"; exit 1; }
 settle
 [[ $(magenta "$window") -eq 0 ]] || { echo "smoke: magenta in the view before any compile"; exit 1; }
 
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 xdotool key F7
-log=""
-for _ in $(seq 100); do
-  log=$(xwininfo -root -tree | awk '$2 == "\"Build\":" { print $1; exit }')
-  [[ -n "$log" ]] && break
-  sleep 0.1
-done
+log=$(wait_window_named Build)
 [[ -n "$log" ]] || { echo "smoke: no \"Build\" log window after F7"; cat "$work/editor.log"; exit 1; }
 echo "smoke: F7 opened the Build log window $log"
 [[ -s "$work/maps/leak room.pts" ]] || { echo "smoke: the stand-in compiler did not run"; exit 1; }
 
 shown=0
-for _ in $(seq 50); do
-  shown=$(magenta "$window")
-  [[ $shown -gt 0 ]] && break
-  sleep 0.1
-done
-[[ $shown -gt 0 ]] || { echo "smoke: the leak path is not drawn after the compile"; exit 1; }
+leak_drawn() { shown=$(magenta "$window"); [[ $shown -gt 0 ]]; }
+wait_for leak_drawn || { echo "smoke: the leak path is not drawn after the compile"; exit 1; }
 echo "smoke: the leak path is drawn ($shown magenta pixels)"
 if [[ -n "${ZD_SMOKE_SCREENSHOT:-}" ]] && command -v import >/dev/null; then
   import -window root "$ZD_SMOKE_SCREENSHOT"
@@ -92,14 +82,9 @@ fi
 
 # F8 moves the camera onto the path: the picture changes.
 before=$(xhelper pixels "$window")
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 xdotool key F8
-changed=""
-for _ in $(seq 50); do
-  sleep 0.1
-  [[ "$(xhelper pixels "$window")" != "$before" ]] && { changed=yes; break; }
-done
-[[ -n "$changed" ]] || { echo "smoke: F8 did not move the camera along the path"; exit 1; }
+wait_for pixels_differ "$before" || { echo "smoke: F8 did not move the camera along the path"; exit 1; }
 echo "smoke: F8 stepped the camera along the path"
 close_editor
 echo "smoke: the editor closed with the log window open"
@@ -113,16 +98,12 @@ printf 'compile_step_1 = qbsp {map}\n' >"$XDG_CONFIG_HOME/zandrel/settings"
 (cd "$top" && exec "$binary" "$work/maps/leak room.map" >"$work/editor.log" 2>&1) &
 editor_pid=$!
 window=""
-for _ in $(seq 100); do window=$(window_id); [[ -n "$window" ]] && break; sleep 0.1; done
+wait_for has_main_window || { echo "smoke: no window titled \"$title\" appeared"; cat "$work/editor.log"; exit 1; }
 settle
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 xdotool key F7
 shown=0
-for _ in $(seq 300); do
-  shown=$(magenta "$window")
-  [[ $shown -gt 0 ]] && break
-  sleep 0.1
-done
+wait_for leak_drawn || true
 [[ -s "$work/maps/leak room.pts" ]] || { echo "smoke: qbsp wrote no point file for the leaking map"; exit 1; }
 [[ $shown -gt 0 ]] || { echo "smoke: the point file of the real qbsp is not drawn"; exit 1; }
 echo "smoke: the real qbsp's point file is drawn"

@@ -12,7 +12,7 @@ source "$(dirname "$0")/common.bash"
 mkdir "$work/maps"
 start_editor "$work/maps"  # no zd.cfg there: no entity boxes, nothing else changes
 settle
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 read -r client_x client_y client_w client_h < <(xhelper client "$window")
 [[ -n "${client_h:-}" ]] || { echo "smoke: the information bar was not found in the window"; exit 1; }
 # The view origin: the client centre, 24 pixels lower while the information bar is shown.
@@ -21,30 +21,21 @@ center_y=$((client_y + client_h / 2 + 24))
 echo "smoke: client area at $client_x,$client_y size ${client_w}x$client_h, view origin $center_x,$center_y"
 
 # Saves through the File menu, typing a name when the item opens the Save As dialog, and waits for the file
-# (removed first, so only this save can make it).
+# (removed first, so only this save can make it) and for the title without the "*" of unsaved changes.
 save_through_menu() {  # $1: the menu item's mnemonic, $2: the file name to type or "" for none, $3: the file
   rm -f "$3"
-  xdotool key alt+f
-  sleep 0.5
+  open_menu alt+f
   xdotool key "$1"
   if [[ -n "$2" ]]; then
-    local dialog=""
-    for _ in $(seq 50); do
-      dialog=$(xdotool search --name '^Save As$' 2>/dev/null | head -1 || true)
-      [[ -n "$dialog" ]] && break
-      sleep 0.1
-    done
+    local dialog
+    dialog=$(wait_window_named "Save As")
     [[ -n "$dialog" ]] || { echo "smoke: the Save As dialog did not appear"; exit 1; }
-    sleep 0.5
+    focus "$dialog"
     xdotool type --delay 20 "$2"
     xdotool key Return
   fi
-  for _ in $(seq 100); do
-    [[ -s "$3" ]] && { sleep 0.2; return 0; }
-    sleep 0.1
-  done
-  echo "smoke: $3 was not written"
-  exit 1
+  wait_for test -s "$3" || { echo "smoke: $3 was not written"; exit 1; }
+  expect_title "$(basename "$3")" "after the save"
 }
 
 cube() {  # the map of the world entity with the 64-unit cube whose minimum corner is ($1, $2, $3), as written,
@@ -68,24 +59,22 @@ expect_map() {  # $1: the file, $2: what it should hold, $3: what that shows
 # B with the mouse at the view origin: the cube follows the mouse until the button is released, which here
 # happens without a move, so it stays at (0, 0, 0).
 xdotool mousemove --window "$window" "$center_x" "$center_y"
-sleep 0.3
 xdotool key b
-sleep 0.3
 xdotool mousedown 1
 xdotool mouseup 1
-sleep 0.3
+expect_title "untitled*" "after the cube was placed"
 saved="$work/maps/cube.map"
 save_through_menu a "$saved" "$saved"
 expect_map "$saved" "$(cube 0 0 0)" "the cube placed at the origin"
 
 # Looking straight down through the orthographic projection at scale 1 a pixel is a map unit. The cube's handle,
 # its minimum corner, is at the view origin; the world entity's handle sits 4 pixels left of and below it.
+before=$(xhelper pixels "$window")
 xdotool key 1
-sleep 0.3
+wait_for pixels_differ "$before" || { echo "smoke: the 1 key did not change the view"; exit 1; }
+# The click shows nothing new (the placed cube is selected already); the drag after it is what counts.
 xdotool mousemove --window "$window" $((center_x + 1)) $((center_y - 1))
-sleep 0.2
 xdotool click 1
-sleep 0.3
 # Ctrl-drag 64 pixels right and 32 up, in steps, as a hand would.
 xdotool keydown ctrl
 xdotool mousedown 1
@@ -95,90 +84,71 @@ for step in 1 2 3 4 5 6 7 8; do
 done
 xdotool mouseup 1
 xdotool keyup ctrl
-sleep 0.3
+expect_title "cube.map*" "after the drag"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube moved by (64, 32, 0)"
 
 # G opens the "Gridsnap" prompt; 8 typed over the 16 it shows makes Ctrl+Right and Home step the cube by 8.
 xdotool key g
-prompt=""
-for _ in $(seq 50); do
-  prompt=$(xdotool search --name '^Gridsnap$' 2>/dev/null | head -1 || true)
-  [[ -n "$prompt" ]] && break
-  sleep 0.1
-done
+prompt=$(wait_window_named Gridsnap)
 [[ -n "$prompt" ]] || { echo "smoke: G opened no Gridsnap prompt"; exit 1; }
-sleep 0.5
+focus "$prompt"
 xdotool key End BackSpace BackSpace BackSpace
 xdotool type --delay 20 8
 xdotool key Return
-for _ in $(seq 50); do
-  [[ -z "$(xdotool search --name '^Gridsnap$' 2>/dev/null || true)" ]] && break
-  sleep 0.1
-done
-sleep 0.3
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+expect_window_gone Gridsnap "the Gridsnap prompt did not close"
+focus "$window"
 xdotool key ctrl+Right
-sleep 0.2
+expect_title "cube.map*" "after Ctrl+Right"
 xdotool key Home
-sleep 0.3
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 72 32 -8)" "the cube stepped by the typed grid (8, 0, -8)"
 
 # Alt+Backspace takes the Home step back, Shift+Alt+Backspace does it again, Edit > Undo takes it back once
 # more and Alt+Backspace then the Ctrl+Right step; each is saved and read.
+# Each of them leaves the map as no file holds it, so the title shows the "*" again.
 xdotool key alt+BackSpace
-sleep 0.3
+expect_title "cube.map*" "after Alt+Backspace"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 72 32 0)" "the cube before Home after Alt+Backspace"
 xdotool key shift+alt+BackSpace
-sleep 0.3
+expect_title "cube.map*" "after Shift+Alt+Backspace"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 72 32 -8)" "the cube after Home again after Shift+Alt+Backspace"
-xdotool key alt+e
-sleep 0.5
+open_menu alt+e
 xdotool key u
-sleep 0.3
+expect_title "cube.map*" "after Edit > Undo"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 72 32 0)" "the cube before Home after Edit > Undo"
 xdotool key alt+BackSpace
-sleep 0.3
+expect_title "cube.map*" "after a second Alt+Backspace"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube before Ctrl+Right after a second Alt+Backspace"
 
 # A click on the information bar's "All:" line opens the texture dialog for the selected cube; the name typed
 # there is one step, which Alt+Backspace takes back once the dialog has closed.
 xdotool mousemove --window "$window" $((client_x + 150)) $((client_y + 42))
-sleep 0.2
 xdotool click 1
-dialog=""
-for _ in $(seq 50); do
-  dialog=$(xdotool search --name '^Select Texture$' 2>/dev/null | head -1 || true)
-  [[ -n "$dialog" ]] && break
-  sleep 0.1
-done
+dialog=$(wait_window_named "Select Texture")
 [[ -n "$dialog" ]] || { echo "smoke: a click on the All line opened no Select Texture dialog"; exit 1; }
-sleep 0.5
+focus "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 20 WATER1
 xdotool key Return
-for _ in $(seq 50); do
-  [[ -z "$(xdotool search --name '^Select Texture$' 2>/dev/null || true)" ]] && break
-  sleep 0.1
-done
-sleep 0.3
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+expect_window_gone "Select Texture" "the Select Texture dialog did not close"
+expect_title "cube.map*" "after the texture dialog"
+focus "$window"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0 WATER1)" "the cube textured WATER1 through the dialog"
 xdotool key alt+BackSpace
-sleep 0.3
+expect_title "cube.map*" "after Alt+Backspace of the texture"
 save_through_menu s "" "$saved"
 expect_map "$saved" "$(cube 64 32 0)" "the cube's texture back after Alt+Backspace"
 
 # A step that is in no file: the close request writes the autosave copy and then asks "Save changes to
 # cube.map?". Escape cancels, and the editor goes on; the next close request answered with N ends it unsaved.
 xdotool key ctrl+Right
-sleep 0.3
+expect_title "cube.map*" "after Ctrl+Right"
 ask_on_close() {  # $1: the key that answers
   xhelper close "$window"
   local box
@@ -189,14 +159,13 @@ ask_on_close() {  # $1: the key that answers
   [[ ${#copies[@]} -eq 1 && -e "${copies[0]}" ]] || { echo "smoke: no one autosave copy cube-HASH.1.map"; exit 1; }
   expect_map "${copies[0]}" "$(cube 72 32 0)" \
     "the autosave copy, written before the question"
-  sleep 0.3
-  timeout 5 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+  focus "$box"
   xdotool key "$1"
 }
 ask_on_close Escape
-for _ in $(seq 50); do [[ -z "$(xwininfo -root -tree | grep '"Zandrel":' || true)" ]] && break; sleep 0.1; done
-[[ -z "$(xwininfo -root -tree | grep '"Zandrel":' || true)" ]] || { echo "smoke: the question did not close"; exit 1; }
-sleep 0.3
+expect_window_gone Zandrel "the question did not close"
+# The editor takes the keyboard again, so it is still handling events after the answer.
+focus "$window"
 kill -0 "$editor_pid" 2>/dev/null || { echo "smoke: the editor ended after Cancel"; exit 1; }
 echo "smoke: Cancel kept the editor running"
 ask_on_close n

@@ -21,16 +21,10 @@ echo "smoke: a second instance exited with 1 and showed nothing"
 # Wait for the first paints to settle, so that a change can only come from the key.
 settle
 before=$(xhelper pixels "$window")
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 # Zoom in: the world entity's square at the view centre grows.
 for _ in 1 2 3 4 5; do xdotool key equal; done
-changed=""
-for _ in $(seq 50); do
-  sleep 0.1
-  after=$(xhelper pixels "$window")
-  [[ "$after" != "$before" ]] && { changed=yes; break; }
-done
-[[ -n "$changed" ]] || { echo "smoke: the view did not change after a view key"; exit 1; }
+wait_for pixels_differ "$before" || { echo "smoke: the view did not change after a view key"; exit 1; }
 echo "smoke: a view key repainted the view"
 
 close_editor

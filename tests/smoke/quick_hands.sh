@@ -21,19 +21,16 @@ cube 200 0 SECONDTEX >"$work/maps/b.map"
 
 # Waits until the pixels differ from $1.
 expect_change() {
-  for _ in $(seq 50); do
-    sleep 0.1
-    [[ "$(xhelper pixels "$window")" != "$1" ]] && return 0
-  done
-  fail "$2"
+  wait_for pixels_differ "$1" || fail "$2"
 }
+clipboard_owned() { [[ "$(xhelper clipboard "$window")" == owned ]]; }
 
 (cd "$work/maps" && exec "$binary" a.map >"$work/editor.log" 2>&1) &
 editor_pid=$!
 window=$(wait_window_named "a.map - $title")
 [[ -n "$window" ]] || fail "no window titled \"a.map - $title\" appeared"
 settle
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 read -r client_x client_y client_w client_h < <(xhelper client "$window")
 [[ -n "${client_h:-}" ]] || fail "the information bar was not found in the window"
 xdotool mousemove --window "$window" $((client_x + client_w / 2)) $((client_y + client_h / 2 + 40))
@@ -45,15 +42,17 @@ settle
 before=$(xhelper pixels "$window")
 xdotool mousedown 2
 xdotool mousemove_relative -- 60 30
-sleep 0.2
+sleep 0.2  # a pause within the drag, as a hand makes
 xdotool mousemove_relative -- 20 10
 xdotool mouseup 2
 expect_change "$before" "a middle drag did not move the view"
 echo "smoke: the wheel and a middle drag moved the view"
 
+# The copy must be on the clipboard before b.map is handed over: that comes on another way than the keys.
+[[ "$(xhelper clipboard "$window")" == free ]] || fail "the clipboard was taken before the copy"
 xdotool key ctrl+a
 xdotool key ctrl+Insert
-sleep 0.3
+wait_for clipboard_owned || fail "Ctrl+Insert put nothing on the clipboard"
 
 # A second start with a file hands it over and ends at once; the running editor opens it (nothing to save).
 (cd "$work/maps" && timeout 20 "$binary" b.map >"$work/second.log" 2>&1) || fail "the second start ended with $?: $(cat "$work/second.log")"
@@ -61,11 +60,9 @@ sleep 0.3
 [[ $(xwininfo -root -tree | grep -c " - $title\"") -eq 1 ]] || fail "a second main window appeared"
 echo "smoke: a second zandrel b.map opened b.map in the running editor"
 
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 xdotool key shift+Insert
-sleep 0.3
 xdotool mousemove_relative -- 16 0
-sleep 0.2
 xdotool click 1
 [[ -n "$(wait_window_named "b.map* - $title")" ]] || fail "the title shows no * after the paste"
 xdotool key ctrl+s

@@ -9,23 +9,22 @@ source "$(dirname "$0")/common.bash"
 mkdir "$work/maps"
 start_editor "$work/maps"
 settle
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 read -r client_x client_y client_w client_h < <(xhelper client "$window")
 [[ -n "${client_h:-}" ]] || { echo "smoke: the information bar was not found in the window"; exit 1; }
 
 # B places a cube where the mouse is; releasing the button without a move leaves it there.
 xdotool mousemove --window "$window" $((client_x + client_w / 2)) $((client_y + client_h / 2 + 24))
-sleep 0.3
 xdotool key b
-sleep 0.3
 xdotool mousedown 1
 xdotool mouseup 1
-sleep 0.3
+expect_title "untitled*" "after the cube was placed"
 
 xdotool key g
 prompt=$(wait_window_named Gridsnap)
 [[ -n "$prompt" ]] || { echo "smoke: G opened no Gridsnap prompt"; exit 1; }
-sleep 0.5
+# The prompt has the keyboard once its own event loop runs.
+focus "$prompt"
 copies="$XDG_STATE_HOME/zandrel/autosave"
 [[ -z "$(compgen -G "$copies/*.map")" ]] || { echo "smoke: a copy was written before the signal"; exit 1; }
 

@@ -98,15 +98,17 @@ const std::string& textOfCopies(int32_t copies) {
     return text;
 }
 
-// The text read on one core (scan, rebuild, refresh), against fast_float over every number of it.
-void BM_ReadOnOneCore(benchmark::State& state) {
+// The text of state.range(0) copies made into a document on one core by `make`, in rounds beside fast_float over
+// every number of it.
+template <typename Make>
+void timeOnOneCore(benchmark::State& state, Make make) {
     if (!haveMap(state)) return;
     const std::string& text = textOfCopies(static_cast<int32_t>(state.range(0)));
     PairedRounds rounds;
     for (auto _ : state) {
         zd::MapDocument document;
         rounds.figure([&] {
-            document = zd::loadMapTextOn(text.c_str(), static_cast<int32_t>(text.size() + 1), nullptr, 1);
+            document = make(text.c_str(), static_cast<int32_t>(text.size() + 1));
             benchmark::DoNotOptimize(document.entityCount);
         });
         rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
@@ -114,23 +116,17 @@ void BM_ReadOnOneCore(benchmark::State& state) {
     rounds.report(state);
     state.counters["text_mb"] = static_cast<double>(text.size()) / 1e6;
 }
+
+// The text read on one core (scan, rebuild, refresh).
+void BM_ReadOnOneCore(benchmark::State& state) {
+    timeOnOneCore(state, [](const char* text, int32_t size) { return zd::loadMapTextOn(text, size, nullptr, 1); });
+}
 BENCHMARK(BM_ReadOnOneCore)->ArgName("copies")->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The scan of that text alone on one core (the outline and every brush body into records, no rebuild), against
-// the same floor: the part of the read above that reads the text, apart from the geometry built from it.
+// The scan of that read alone (the outline and every brush body into records, no rebuild): the part of the read
+// that reads the text, apart from the geometry built from it.
 void BM_ScanOnOneCore(benchmark::State& state) {
-    if (!haveMap(state)) return;
-    const std::string& text = textOfCopies(static_cast<int32_t>(state.range(0)));
-    PairedRounds rounds;
-    for (auto _ : state) {
-        zd::MapDocument document;
-        rounds.figure([&] {
-            document = zd::scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1));
-            benchmark::DoNotOptimize(document.entityCount);
-        });
-        rounds.floor([&] { benchmark::DoNotOptimize(zd::bench::fastFloatFloor(text)); });
-    }
-    rounds.report(state);
+    timeOnOneCore(state, [](const char* text, int32_t size) { return zd::scanMapText(text, size); });
 }
 BENCHMARK(BM_ScanOnOneCore)->ArgName("copies")->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

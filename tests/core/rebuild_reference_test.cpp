@@ -370,16 +370,17 @@ TEST(RebuildReference, HostileBrushesRebuildAsTheReferenceBitForBit) {
     for (const auto& c : cases) expectRebuildsAsTheReference(scanned(c.text), c.name);
 }
 
+Plane through(Vec3 a, Vec3 b, Vec3 c) {
+    Plane plane = defaultPlane;
+    plane.points = {a, b, c};
+    return plane;
+}
+
 // Brushes whose numbers overflow, vanish or are not numbers, put in by hand since no text gives some of them.
 TEST(RebuildReference, AbsurdNumbersRebuildAsTheReferenceBitForBit) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const double huge = 1e300;
-    const auto through = [](Vec3 a, Vec3 b, Vec3 c) {
-        Plane plane = defaultPlane;
-        plane.points = {a, b, c};
-        return plane;
-    };
     const std::vector<Plane> cube(cubePlanes().begin(), cubePlanes().end());
     const auto changed = [&](auto change) {
         std::vector<Plane> planes = cube;
@@ -437,6 +438,94 @@ TEST(RebuildReference, AbsurdNumbersRebuildAsTheReferenceBitForBit) {
     }
     keeping.vertexCount = static_cast<int32_t>(keeping.vertices.size());
     expectRebuildsAsTheReference(document, "absurd numbers");
+}
+
+// Boxes and wedges whose faces and clippers lie along the axes, where a clip's level of a corner is in value
+// the corner's coordinate on the clipper's axis, or its negation, and the zero signs of levels, distances and
+// corners can reach a crossing: planes through 0 and -0, distances next to 0, corners at 0 and -0 on the
+// clipper's axis, huge coordinates, axial points whose normal is not a unit axis, non-finite clippers before
+// axial ones, and axial planes beside slanted ones.
+TEST(RebuildReference, AxialBrushesRebuildAsTheReferenceBitForBit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // The cube's planes with 0 and 64 taken to `low` and `high`, coordinate by coordinate.
+    const auto box = [](Vec3 low, Vec3 high) {
+        std::vector<Plane> planes(cubePlanes().begin(), cubePlanes().end());
+        const auto take = [](double c, double lowC, double highC) { return c == 0 ? lowC : highC; };
+        for (Plane& plane : planes)
+            for (Vec3& point : plane.points)
+                point = Vec3{take(point.x, low.x, high.x), take(point.y, low.y, high.y), take(point.z, low.z, high.z)};
+        return planes;
+    };
+    const auto with = [](std::vector<Plane> planes, std::size_t at, Plane extra) {
+        planes.insert(planes.begin() + static_cast<std::ptrdiff_t>(at), extra);
+        return planes;
+    };
+    const double big = 0x1p100;
+    const std::vector<Plane> cube = box({0, 0, 0}, {64, 64, 64});
+    // x = c facing -x, and x = c facing +x.
+    const auto lowX = [&](double c) { return through({c, 0, 0}, {c, 0, 64}, {c, 64, 0}); };
+    const auto highX = [&](double c) { return through({c, 0, 0}, {c, 64, 0}, {c, 0, 64}); };
+    std::vector<Plane> wedge = cube;
+    wedge[1] = through({64, 0, 0}, {0, 0, 64}, {64, 64, 0});
+    std::vector<Plane> slantedFirst = wedge;
+    std::rotate(slantedFirst.begin(), slantedFirst.begin() + 1, slantedFirst.begin() + 2);
+    const struct {
+        const char* name;
+        std::vector<Plane> planes;
+    } cases[] = {
+        {"a cube", cube},
+        {"a box below 0", box({-64, -64, -64}, {0, 0, 0})},
+        {"a box on -0", box({-0.0, -0.0, -0.0}, {64, 64, 64})},
+        {"a box up to -0", box({-64, -64, -64}, {-0.0, -0.0, -0.0})},
+        {"a box across 0", box({-32, -16, -8}, {32, 16, 8})},
+        {"a box next to 0", box({-1e-300, -5e-324, -1e-310}, {1e-300, 5e-324, 1e-310})},
+        {"a clipper next to 0 beside corners at 0", with(cube, 2, lowX(1e-300))},
+        {"a clipper next to 0 beside corners at -0", with(box({-0.0, 0, 0}, {64, 64, 64}), 3, lowX(5e-324))},
+        {"a clipper below 0 beside corners at 0", with(box({-64, 0, 0}, {0, 64, 64}), 1, highX(-1e-300))},
+        // The first plane's distance is -0 and the second face's square has corners at 0 on it, whose levels
+        // are +0 from the dot product where the coordinate negated is -0: the crossing's t is then -0, and a
+        // corner's -0 coordinate stays -0.
+        {"a plane through -0 across corners at 0",
+         {through({0, -16384, -32768}, {0, 32768, -0.0}, {0, -32768, 16384}),
+          through({-16384, 16384, -0.0}, {64, 16384, -0.0}, {-0.0, -0.0, -0.0})}},
+        {"a box of 1e30", box({big, -big, big}, {2 * big, -0.5 * big, 1.5 * big})},
+        {"a box of -1e30", box({-4 * big, -4 * big, -4 * big}, {-big, -big, -big})},
+        {"a box of 1e300", box({1e300, -1e300, 1e300}, {1.5e300, -0.5e300, 1.5e300})},
+        {"a box across 1e308, whose equations overflow", box({-1.5e308, -1e308, -1.7e308}, {1.5e308, 1e308, 1.7e308})},
+        // Its normals miss a unit axis by a few units in the last place: the squares under the square roots
+        // are subnormal.
+        {"a box of sides 1e-78", box({0, 0, 0}, {1e-78, 3e-78, 1e-78})},
+        {"a box of sides 1e150", box({0, 0, 0}, {1e150, 1e150, 1e150})},
+        {"a NaN clipper before axial ones", with(cube, 2, through({32, 0, 0}, {32, 64, 0}, {32, 0, nan}))},
+        {"an infinite clipper before axial ones", with(cube, 1, through({inf, 0, 0}, {inf, 64, 0}, {inf, 0, 64}))},
+        {"a clipper of a NaN distance first", with(cube, 0, lowX(nan))},
+        {"a face of a NaN point among axial ones", with(cube, 6, through({nan, 0, 0}, {0, 64, 0}, {0, 0, 64}))},
+        {"a wedge", wedge},
+        {"a wedge whose slanted face comes first", slantedFirst},
+        {"a wedge on -0", [&] {
+             std::vector<Plane> planes = box({-0.0, -0.0, -0.0}, {64, 64, 64});
+             planes[1] = through({64, -0.0, -0.0}, {-0.0, -0.0, 64}, {64, 64, -0.0});
+             return planes;
+         }()},
+    };
+    for (const auto& c : cases) {
+        MapDocument one = newDocument();
+        appendElement(one.entities[0].brushes, one.entities[0].brushCount, defaultBrush);
+        Brush& brush = one.entities[0].brushes.back();
+        for (const Plane& plane : c.planes) appendElement(brush.planes, brush.planeCount, plane);
+        expectRebuildsAsTheReference(one, c.name);
+    }
+    // -0 written in a file, on the planes and beside 0 on the corners.
+    expectRebuildsAsTheReference(
+        scanned(brushText("( -0 0 0 ) ( -0 0 64 ) ( -0 64 0 ) a 0 0 0 1 1\n"
+                          "( 64 -0 0 ) ( 64 -0 64 ) ( 64 64 -0 ) a 0 0 0 1 1\n"
+                          "( 0 -0 0 ) ( 0 -0 64 ) ( 64 -0 0 ) a 0 0 0 1 1\n"
+                          "( 0 64 0 ) ( 64 64 0 ) ( 0 64 64 ) a 0 0 0 1 1\n"
+                          "( -0 -0 -0 ) ( 64 0 -0 ) ( 0 64 -0 ) a 0 0 0 1 1\n"
+                          "( 0 0 64 ) ( 0 64 64 ) ( 64 0 64 ) a 0 0 0 1 1\n"
+                          "( 1e-300 0 0 ) ( 1e-300 0 64 ) ( 1e-300 64 0 ) a 0 0 0 1 1\n")),
+        "-0 in a file");
 }
 
 }  // namespace

@@ -292,6 +292,33 @@ const std::string kFaceLines[] = {
     "0.25 4e-1\r",
 };
 
+// Scans `line` as the first face line of a brush, with `after` on the lines after it (none when empty), and
+// expects the face, and whether the line is said cut, to be what parsePlaneLine gives for the line alone. Without
+// lines after it, the brush holds just that face and the report says nothing else.
+void expectReadAsAlone(const std::string& line, const std::string& after) {
+    bool readThrough = false;
+    const Plane alone = parsePlaneLine(line.data(), static_cast<int32_t>(line.size()), &readThrough);
+    const std::string text = "{\n{\n(" + line + "\n" + after + (after.empty() ? "" : "\n") + "}\n}\n";
+    ReadReport report;
+    const MapDocument document = scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
+    ASSERT_EQ(document.entityCount, 1) << text;
+    ASSERT_GE(document.entities[0].brushCount, 1) << text;
+    const Brush& brush = document.entities[0].brushes[0];
+    ASSERT_GE(brush.planeCount, 1) << text;
+    expectPlane(brush.planes[0], alone, "\"" + text + "\"");
+    EXPECT_EQ(brush.planes[0].textureAxes, alone.textureAxes) << text;
+    if (after.empty()) {
+        EXPECT_EQ(document.entities[0].brushCount, 1) << text;
+        EXPECT_EQ(brush.planeCount, 1) << text;
+        EXPECT_EQ(report.count, readThrough ? 0 : 1) << text;
+    } else {
+        // Any problem of the lines after it comes later in the text.
+        const bool saidCut = !report.problems.empty() && report.problems[0].kind == ProblemFaceLineCut &&
+                             report.problems[0].line == 3;
+        EXPECT_EQ(saidCut, !readThrough) << text;
+    }
+}
+
 // A brush body's scan reads most face lines a quicker way than parsePlaneLine; whatever a line holds, the face
 // it gives and whether it reports the line cut must be what parsePlaneLine gives for the line alone. Each line
 // of the table is tried whole, cut at every length, and with every character in turn replaced by one that
@@ -309,18 +336,7 @@ TEST(PlaneLine, AFaceLineInABrushReadsAsTheLineReadAlone) {
             }
     }
     for (const std::string& variant : variants) {
-        bool readThrough = false;
-        const Plane alone = parsePlaneLine(variant.data(), static_cast<int32_t>(variant.size()), &readThrough);
-        const std::string text = "{\n{\n(" + variant + "\n}\n}\n";
-        ReadReport report;
-        const MapDocument document = scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
-        ASSERT_EQ(document.entityCount, 1) << variant;
-        ASSERT_EQ(document.entities[0].brushCount, 1) << variant;
-        const Brush& brush = document.entities[0].brushes[0];
-        ASSERT_EQ(brush.planeCount, 1) << variant;
-        expectPlane(brush.planes[0], alone, "\"" + variant + "\"");
-        EXPECT_EQ(brush.planes[0].textureAxes, alone.textureAxes) << variant;
-        EXPECT_EQ(report.count, readThrough ? 0 : 1) << variant;
+        expectReadAsAlone(variant, "");
         // One line that differs says enough.
         if (HasFailure()) return;
     }
@@ -331,23 +347,8 @@ TEST(PlaneLine, AFaceLineInABrushReadsAsTheLineReadAlone) {
 // find every item the cut line lacks.
 TEST(PlaneLine, AFaceLineInABrushEndsAtItsLineFeed) {
     for (const std::string& line : kFaceLines)
-        for (std::size_t length = 0; length <= line.size(); ++length) {
-            const std::string head = line.substr(0, length);
-            bool readThrough = false;
-            const Plane alone = parsePlaneLine(head.data(), static_cast<int32_t>(head.size()), &readThrough);
-            const std::string text = "{\n{\n(" + head + "\n" + line.substr(length) + "\n}\n}\n";
-            ReadReport report;
-            const MapDocument document = scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
-            ASSERT_EQ(document.entityCount, 1) << text;
-            ASSERT_GE(document.entities[0].brushCount, 1) << text;
-            const Brush& brush = document.entities[0].brushes[0];
-            ASSERT_GE(brush.planeCount, 1) << text;
-            expectPlane(brush.planes[0], alone, "\"" + text + "\"");
-            EXPECT_EQ(brush.planes[0].textureAxes, alone.textureAxes) << text;
-            // Any problem of the next line comes later in the text.
-            const bool saidCut = !report.problems.empty() && report.problems[0].kind == ProblemFaceLineCut &&
-                                 report.problems[0].line == 3;
-            EXPECT_EQ(saidCut, !readThrough) << text;
+        for (std::size_t length = 0; length < line.size(); ++length) {
+            expectReadAsAlone(line.substr(0, length), line.substr(length));
             if (HasFailure()) return;
         }
 }

@@ -3,6 +3,7 @@
 // first time.
 // Read inside a brush of a map's text, the same line must give the same face.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,20 +21,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const zd::Plane plane =
         zd::parsePlaneLine(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), &readThrough);
 
-    // Inside a brush (on its own line: a line end would start another), the line reads as it reads alone, the
-    // quicker way the scan takes for most lines included, and is said to be cut exactly when it was.
+    // Inside a brush, the line reads as it reads alone, the quicker way the scan takes for most lines included, and
+    // is said to be cut exactly when it was. A line end in the input ends the line there, however the lines after
+    // it go on: the face is the one the text before the line end gives alone.
     const std::string line(reinterpret_cast<const char*>(data), size);
-    const std::string inBrush = "{\n{\n(" + line.substr(0, line.find('\n')) + "\n}\n}\n";
-    if (line.find('\n') == std::string::npos) {
+    const std::size_t feed = line.find('\n');
+    const std::string head = line.substr(0, feed);
+    bool headReadThrough = readThrough;
+    const zd::Plane alone = feed == std::string::npos
+                                ? plane
+                                : zd::parsePlaneLine(head.data(), static_cast<int32_t>(head.size()), &headReadThrough);
+    {
+        const std::string inBrush = "{\n{\n(" + line + "\n}\n}\n";
         zd::ReadReport report;
-        const zd::MapDocument scanned = zd::scanMapText(inBrush.c_str(), static_cast<int32_t>(inBrush.size() + 1), &report);
-        if (scanned.entityCount != 1 || scanned.entities[0].brushCount != 1 || scanned.entities[0].brushes[0].planeCount != 1)
+        const zd::MapDocument scanned =
+            zd::scanMapText(inBrush.c_str(), static_cast<int32_t>(inBrush.size() + 1), &report);
+        const bool oneFace = scanned.entityCount == 1 && scanned.entities[0].brushCount == 1 &&
+                             scanned.entities[0].brushes[0].planeCount == 1;
+        // The lines after a line end may hold more faces, brushes and entities; the first face is the line's.
+        const bool aFirstFace = scanned.entityCount >= 1 && scanned.entities[0].brushCount >= 1 &&
+                                scanned.entities[0].brushes[0].planeCount >= 1;
+        if (feed == std::string::npos ? !oneFace : !aFirstFace)
             zd::fuzz::fail("a plane line inside a brush is not read as its one face", inBrush, "");
         const zd::Plane& face = scanned.entities[0].brushes[0].planes[0];
-        if (!zd::fuzz::keptExactly(plane, face) || face.texture != plane.texture ||
-            face.textureAxes != plane.textureAxes)
+        if (!zd::fuzz::keptExactly(alone, face) || face.texture != alone.texture ||
+            face.textureAxes != alone.textureAxes)
             zd::fuzz::fail("a plane line inside a brush reads otherwise than alone", inBrush, "");
-        if (report.count != (readThrough ? 0 : 1))
+        // The line's '(' stands at offset 4; the line is the brush's first, so its problem is always kept.
+        const auto isTheLine = [](const zd::ReadProblem& problem) {
+            return problem.kind == zd::ProblemFaceLineCut && problem.offset == 4;
+        };
+        const bool saidCut = std::any_of(report.problems.begin(), report.problems.end(), isTheLine);
+        if (saidCut == headReadThrough || (feed == std::string::npos && report.count != (readThrough ? 0 : 1)))
             zd::fuzz::fail("a plane line inside a brush is said cut otherwise than alone", inBrush,
                            std::to_string(report.count));
     }

@@ -141,45 +141,6 @@ int32_t brushBodyEnd(const char* text, int32_t length, int32_t p) {
     }
 }
 
-// The walk a brush body's scan takes: a '(' starts a plane line that runs to its line end, a '}' ends the
-// body, and any other text, a '{' included, is passed over. The walk is taken first and the lines read after
-// it, so that the plane table is sized once and each line end is looked for once.
-struct BodyWalk {
-    struct Line {
-        int32_t start;  // just past the '('
-        int32_t end;    // its line end, or the text's end
-    };
-    std::vector<Line> lines;
-    int32_t stray = -1;      // the first '{' or quote passed over, which shows a brace missing, or -1
-    int32_t strayAfter = 0;  // how many plane lines come before it
-    int32_t end = 0;         // where the walk stopped: at the closing '}', or at the text's end
-    bool closed = false;
-};
-
-void walkBrushBody(const char* text, int32_t length, int32_t p, BodyWalk& walk) {
-    walk.lines.clear();
-    walk.stray = -1;
-    walk.closed = false;
-    while (p < length) {
-        const char c = text[p];
-        if (c == '(') {
-            const int32_t start = ++p;
-            findCharIn(text, length, p, '\n');
-            walk.lines.push_back(BodyWalk::Line{start, p});
-        } else if (c == '}') {
-            walk.closed = true;
-            break;
-        } else {
-            if ((c == '{' || c == '"') && walk.stray < 0) {
-                walk.stray = p;
-                walk.strayAfter = static_cast<int32_t>(walk.lines.size());
-            }
-            ++p;
-        }
-    }
-    walk.end = p;
-}
-
 // One stretch of the outline, read from its start until the scan stands between items at or past the stretch's
 // end. The first stretch starts outside every entity; any other is read as if it started between the items
 // of an entity's body, one begun before it (the carried entity, index -1 in its brush spans), and is kept
@@ -546,16 +507,21 @@ bool readPlaneLine(std::string_view text, Plane& plane) {
 }
 
 // The items of a face line read straight from the text, each as LineCursor reads it: a short decimal in line,
-// any other number by the general readers, which are given the whole line: neither takes a zero byte nor looks
-// past one. Every reader is put in line where it is used, so that the place in the line stays in a register.
+// any other number by the general readers. The line's end is not looked for first: the text is read up to its
+// end, but white space is skipped only up to a line feed, where every item fails as it would at the end of the
+// line alone. No item takes white space, so none goes on past a line feed, nor takes a zero byte or looks past
+// one. Every reader is put in line where it is used, so that the place in the line stays in a register.
 struct UsualLine {
     const char* const start;
     const char* const end;
     const char* s;
 
     [[gnu::always_inline]] void blank() {
-        while (s < end && isScanSpace(*s)) ++s;
+        while (s < end && *s != '\n' && isScanSpace(*s)) ++s;
     }
+
+    // Whether the line ends here, having been skipped to its next item.
+    [[gnu::always_inline]] bool lineEnds() const { return s == end || *s == '\n'; }
 
     [[gnu::always_inline]] bool literal(char c) {
         blank();
@@ -571,6 +537,7 @@ struct UsualLine {
                 s = next;
                 return true;
             }
+        if (lineEnds()) return false;
         std::size_t pos = static_cast<std::size_t>(s - start);
         const bool read =
             number_scan_detail::scanOtherDouble(std::string_view(start, static_cast<std::size_t>(end - start)), pos, out);
@@ -593,6 +560,7 @@ struct UsualLine {
             s = q;
             return true;
         }
+        if (lineEnds()) return false;
         std::size_t pos = static_cast<std::size_t>(s - start);
         double value = 0;
         if (!scanWholeOrFraction(std::string_view(start, static_cast<std::size_t>(end - start)), pos, value)) return false;
@@ -602,23 +570,25 @@ struct UsualLine {
     }
 };
 
-// A face line of the usual shape read in one go: the items of readPlaneLine in its order, up to a y scale and
-// a tail without a zero byte. True when the line was read through its y scale and `plane` holds what
-// readPlaneLine gives; false, `plane` then written in part, for anything else (a line cut short, a stray item,
-// a zero byte in the name or the tail), which readPlaneLine then reads from the start. A zero byte ends the
-// line for readPlaneLine, but no number or bracket takes one, so a line read through holds none before its tail.
-bool readUsualPlaneLine(const char* const start, const char* const end, Plane& plane) {
+// A face line of the usual shape read in one go from `start`, just past its '(', in a text that ends at `end`:
+// the items of readPlaneLine in its order, up to a y scale and a tail without a zero byte. When the line was
+// read through its y scale, `plane` holds what readPlaneLine gives for the line alone, and the line's end (its
+// line feed or the text's end) is returned; null, `plane` then written in part, for anything else (a line cut
+// short, a stray item, a zero byte in the name or the tail), which readPlaneLine then reads from the start. A
+// zero byte ends the line for readPlaneLine, but no number or bracket takes one, so a line read through holds
+// none before its tail.
+const char* readUsualPlaneLine(const char* const start, const char* const end, Plane& plane) {
     UsualLine line{start, end, start};
     double points[9];
     for (int32_t k = 0; k < 9; ++k) {
-        if ((k == 3 || k == 6) && !(line.literal(')') && line.literal('('))) return false;
-        if (!line.real(points[k])) return false;
+        if ((k == 3 || k == 6) && !(line.literal(')') && line.literal('('))) return nullptr;
+        if (!line.real(points[k])) return nullptr;
     }
-    if (!line.literal(')')) return false;
+    if (!line.literal(')')) return nullptr;
     line.blank();
     const char* const name = line.s;
     while (line.s < end && !isScanSpace(*line.s) && *line.s != '\0') ++line.s;
-    if (line.s == name || (line.s < end && *line.s == '\0')) return false;
+    if (line.s == name || (line.s < end && *line.s == '\0')) return nullptr;
     const std::string_view texture(name, static_cast<std::size_t>(line.s - name));
     line.blank();
     const bool valve = line.s < end && *line.s == '[';
@@ -627,9 +597,9 @@ bool readUsualPlaneLine(const char* const start, const char* const end, Plane& p
     if (valve) {
         ++line.s;
         for (int32_t k = 0; k < 9; ++k) {
-            if (k == 4 && !(line.literal(']') && line.literal('['))) return false;
-            if (k == 8 && !line.literal(']')) return false;
-            if (!line.real(axes[k])) return false;
+            if (k == 4 && !(line.literal(']') && line.literal('['))) return nullptr;
+            if (k == 8 && !line.literal(']')) return nullptr;
+            if (!line.real(axes[k])) return nullptr;
         }
         plane.xOffset = TextureNumber::fromReal(axes[3]);
         plane.yOffset = TextureNumber::fromReal(axes[7]);
@@ -637,17 +607,22 @@ bool readUsualPlaneLine(const char* const start, const char* const end, Plane& p
     } else {
         TextureNumber* const numbers[] = {&plane.xOffset, &plane.yOffset, &plane.rotation};
         for (TextureNumber* number : numbers)
-            if (!line.whole(*number)) return false;
+            if (!line.whole(*number)) return nullptr;
     }
     double scales[2];
     for (double& scale : scales)
-        if (!line.real(scale)) return false;
-    // The tail, as LineCursor::rest takes it.
+        if (!line.real(scale)) return nullptr;
+    // The tail, as LineCursor::rest takes it: mostly none, the line feed coming next.
     const char* const s = line.s;
-    const char* tailEnd = end;
+    const char* lineEnd = s;
+    if (lineEnd < end && *lineEnd != '\n') {
+        const void* feed = std::memchr(lineEnd, '\n', static_cast<size_t>(end - lineEnd));
+        lineEnd = feed ? static_cast<const char*>(feed) : end;
+    }
+    const char* tailEnd = lineEnd;
     while (tailEnd > s && isScanSpace(tailEnd[-1])) --tailEnd;
     if (tailEnd > s) {
-        if (std::memchr(s, '\0', static_cast<size_t>(tailEnd - s)) != nullptr) return false;
+        if (std::memchr(s, '\0', static_cast<size_t>(tailEnd - s)) != nullptr) return nullptr;
         if (isScanSpace(*s)) {
             plane.tail = std::string_view(s, static_cast<std::size_t>(tailEnd - s));
         } else {
@@ -665,7 +640,7 @@ bool readUsualPlaneLine(const char* const start, const char* const end, Plane& p
         plane.form = FormValve;
         setTextureAxes(plane, Vec3{axes[0], axes[1], axes[2]}, Vec3{axes[4], axes[5], axes[6]});
     }
-    return true;
+    return lineEnd;
 }
 
 }  // namespace
@@ -745,31 +720,53 @@ void scanBrushBody(const char* text, int32_t length, const BrushSpan& span, Brus
     auto note = [&](int32_t kind, int32_t offset, int32_t textEnd) {
         if (problems != nullptr) problems->push_back(ScanProblem{kind, offset, textEnd});
     };
-    thread_local BodyWalk walk;
-    walkBrushBody(text, length, span.start, walk);
-    // The problems are said in the order of the text.
-    const auto noteStray = [&] {
-        int32_t lineEnd = walk.stray;
-        findCharIn(text, length, lineEnd, '\n');
-        note(ProblemStrayText, walk.stray, lineEnd);
-    };
-    const auto lines = static_cast<int32_t>(walk.lines.size());
-    brush.planes.reserve(static_cast<size_t>(lines));
-    for (int32_t k = 0; k < lines; ++k) {
-        if (k == walk.strayAfter && walk.stray >= 0) noteStray();
-        const BodyWalk::Line line = walk.lines[static_cast<size_t>(k)];
-        const int32_t index = appendElement(brush.planes, brush.planeCount, defaultPlane);
-        Plane& plane = brush.planes[static_cast<size_t>(index)];
-        if (readUsualPlaneLine(text + line.start, text + line.end, plane)) continue;
-        // Any other line is read the general way, which a zero byte ends, as it ends C text.
-        plane = defaultPlane;
-        const void* zero = std::memchr(text + line.start, '\0', static_cast<size_t>(line.end - line.start));
-        const int32_t cut = zero ? static_cast<int32_t>(static_cast<const char*>(zero) - text) : line.end;
-        if (!readPlaneLine(std::string_view(text + line.start, static_cast<size_t>(cut - line.start)), plane))
-            note(ProblemFaceLineCut, line.start - 1, line.end);
+    // A '(' starts a plane line that runs to its line end, a '}' ends the body, and any other text, a '{'
+    // included, is passed over. The lines are not counted first: the brush's table is made for as many faces
+    // as the thread's brush before had, which the brushes of a map mostly share, and is fitted to its size
+    // when it has not.
+    thread_local int32_t facesBefore = 6;
+    std::vector<Plane>& planes = brush.planes;
+    planes.reserve(planes.size() + static_cast<size_t>(facesBefore));
+    const std::size_t firstFace = planes.size();
+    bool closed = false;
+    bool strayNoted = false;  // only the first '{' or quote passed over is said: it shows a brace missing
+    int32_t p = span.start;
+    while (p < length) {
+        const char c = text[p];
+        if (c == '(') {
+            const int32_t start = p + 1;
+            Plane& plane = planes.emplace_back(defaultPlane);
+            if (const char* const lineEnd = readUsualPlaneLine(text + start, text + length, plane)) {
+                p = static_cast<int32_t>(lineEnd - text);
+                continue;
+            }
+            p = start;
+            findCharIn(text, length, p, '\n');
+            // Any other line is read the general way, which a zero byte ends, as it ends C text.
+            plane = defaultPlane;
+            const void* zero = std::memchr(text + start, '\0', static_cast<size_t>(p - start));
+            const int32_t cut = zero ? static_cast<int32_t>(static_cast<const char*>(zero) - text) : p;
+            if (!readPlaneLine(std::string_view(text + start, static_cast<size_t>(cut - start)), plane))
+                note(ProblemFaceLineCut, start - 1, p);
+        } else if (c == '}') {
+            closed = true;
+            break;
+        } else {
+            if ((c == '{' || c == '"') && !strayNoted) {
+                strayNoted = true;
+                int32_t lineEnd = p;
+                findCharIn(text, length, lineEnd, '\n');
+                note(ProblemStrayText, p, lineEnd);
+            }
+            ++p;
+        }
     }
-    if (walk.strayAfter == lines && walk.stray >= 0) noteStray();
-    if (!walk.closed) note(ProblemBrushOpen, opening, -1);
+    if (planes.capacity() != planes.size()) planes.shrink_to_fit();
+    brush.planeCount = static_cast<int32_t>(planes.size());
+    // A brush without faces, or one of a great many, says little about the next.
+    const auto faces = static_cast<int32_t>(planes.size() - firstFace);
+    if (faces > 0) facesBefore = std::min(faces, 256);
+    if (!closed) note(ProblemBrushOpen, opening, -1);
 }
 
 void reportScan(const char* text, const MapOutline& outline,

@@ -279,24 +279,54 @@ TEST(PlaneLine, NumbersIgnoreTheCLibraryLocale) {
     expectPlane(plane, planeOf({0.5, 2, 3}, kB, kC, "W", 1, 2, 3, 0.25, 15), "German locale");
 }
 
+// Face lines (each from just past its first '(') of the usual shapes and of numbers the quicker way leaves to the
+// general readers.
+const std::string kFaceLines[] = {
+    " 704 1824 576 ) ( 704 1792 576 ) ( 704 1792 448 ) grk_brk16 [ -2.22045e-16 -1 0 112 ] [ 0 0 -1 0 ] 0 1 1",
+    " 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) WALL 16 -8 90 0.5 -2",
+    "1 2 3)(4 5 6)(7 8 9)WALL +16 -0 90 0.5 -2\r",
+    " 1.0000000000000002 -1e-30 0x1p3 ) ( inf -nan 1e400 ) ( 1e-400 +.5 -0 ) W 31.9979 -.25 2147483648 1 1 0 16 10000",
+    " 0.123456789012345 123456789012345678 -9999999999 ) ( 1e22 1e23 1.5e-22 ) ( 3 4 5 ) city6_8 1e1 -0.0 2E-1 1 1x",
+    " 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W [0 1 0 -16][0 0 -1 32]180 0.5 2 \t 8 9 700 \t",
+    "\t-64.5 -0 1e-5 )\t( 1.5E+2 nan(7) 5. ) ( .25 999999999 -1234567890 ) *lava1 [ 0.6 0 -0.8 1E2 ] [ 0 1 0 -0 ] -0 "
+    "0.25 4e-1\r",
+};
+
+// Scans `line` as the first face line of a brush, with `after` on the lines after it (none when empty), and
+// expects the face, and whether the line is said cut, to be what parsePlaneLine gives for the line alone. Without
+// lines after it, the brush holds just that face and the report says nothing else.
+void expectReadAsAlone(const std::string& line, const std::string& after) {
+    bool readThrough = false;
+    const Plane alone = parsePlaneLine(line.data(), static_cast<int32_t>(line.size()), &readThrough);
+    const std::string text = "{\n{\n(" + line + "\n" + after + (after.empty() ? "" : "\n") + "}\n}\n";
+    ReadReport report;
+    const MapDocument document = scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
+    ASSERT_EQ(document.entityCount, 1) << text;
+    ASSERT_GE(document.entities[0].brushCount, 1) << text;
+    const Brush& brush = document.entities[0].brushes[0];
+    ASSERT_GE(brush.planeCount, 1) << text;
+    expectPlane(brush.planes[0], alone, "\"" + text + "\"");
+    EXPECT_EQ(brush.planes[0].textureAxes, alone.textureAxes) << text;
+    if (after.empty()) {
+        EXPECT_EQ(document.entities[0].brushCount, 1) << text;
+        EXPECT_EQ(brush.planeCount, 1) << text;
+        EXPECT_EQ(report.count, readThrough ? 0 : 1) << text;
+    } else {
+        // Any problem of the lines after it comes later in the text.
+        const bool saidCut = !report.problems.empty() && report.problems[0].kind == ProblemFaceLineCut &&
+                             report.problems[0].line == 3;
+        EXPECT_EQ(saidCut, !readThrough) << text;
+    }
+}
+
 // A brush body's scan reads most face lines a quicker way than parsePlaneLine; whatever a line holds, the face
 // it gives and whether it reports the line cut must be what parsePlaneLine gives for the line alone. Each line
 // of the table is tried whole, cut at every length, and with every character in turn replaced by one that
 // ends, splits or prolongs an item there.
 TEST(PlaneLine, AFaceLineInABrushReadsAsTheLineReadAlone) {
-    const std::string lines[] = {
-        " 704 1824 576 ) ( 704 1792 576 ) ( 704 1792 448 ) grk_brk16 [ -2.22045e-16 -1 0 112 ] [ 0 0 -1 0 ] 0 1 1",
-        " 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) WALL 16 -8 90 0.5 -2",
-        "1 2 3)(4 5 6)(7 8 9)WALL +16 -0 90 0.5 -2\r",
-        " 1.0000000000000002 -1e-30 0x1p3 ) ( inf -nan 1e400 ) ( 1e-400 +.5 -0 ) W 31.9979 -.25 2147483648 1 1 0 16 10000",
-        " 0.123456789012345 123456789012345678 -9999999999 ) ( 1e22 1e23 1.5e-22 ) ( 3 4 5 ) city6_8 1e1 -0.0 2E-1 1 1x",
-        " 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) W [0 1 0 -16][0 0 -1 32]180 0.5 2 \t 8 9 700 \t",
-        "\t-64.5 -0 1e-5 )\t( 1.5E+2 nan(7) 5. ) ( .25 999999999 -1234567890 ) *lava1 [ 0.6 0 -0.8 1E2 ] [ 0 1 0 -0 ] -0 "
-        "0.25 4e-1\r",
-    };
     const char replacements[] = {' ', '\0', ')', '(', '[', ']', 'e', '.', '-', '+', 'x', '5', '\t', '\r'};
     std::vector<std::string> variants;
-    for (const std::string& line : lines) {
+    for (const std::string& line : kFaceLines) {
         for (std::size_t length = 0; length <= line.size(); ++length) variants.push_back(line.substr(0, length));
         for (std::size_t at = 0; at < line.size(); ++at)
             for (const char c : replacements) {
@@ -306,21 +336,21 @@ TEST(PlaneLine, AFaceLineInABrushReadsAsTheLineReadAlone) {
             }
     }
     for (const std::string& variant : variants) {
-        bool readThrough = false;
-        const Plane alone = parsePlaneLine(variant.data(), static_cast<int32_t>(variant.size()), &readThrough);
-        const std::string text = "{\n{\n(" + variant + "\n}\n}\n";
-        ReadReport report;
-        const MapDocument document = scanMapText(text.c_str(), static_cast<int32_t>(text.size() + 1), &report);
-        ASSERT_EQ(document.entityCount, 1) << variant;
-        ASSERT_EQ(document.entities[0].brushCount, 1) << variant;
-        const Brush& brush = document.entities[0].brushes[0];
-        ASSERT_EQ(brush.planeCount, 1) << variant;
-        expectPlane(brush.planes[0], alone, "\"" + variant + "\"");
-        EXPECT_EQ(brush.planes[0].textureAxes, alone.textureAxes) << variant;
-        EXPECT_EQ(report.count, readThrough ? 0 : 1) << variant;
+        expectReadAsAlone(variant, "");
         // One line that differs says enough.
         if (HasFailure()) return;
     }
+}
+
+// A face line of a brush ends at its line feed, however the next line goes on: each line of the table is cut at
+// every length and the rest of it put on the next line, where a reader that went on past the line feed would
+// find every item the cut line lacks.
+TEST(PlaneLine, AFaceLineInABrushEndsAtItsLineFeed) {
+    for (const std::string& line : kFaceLines)
+        for (std::size_t length = 0; length < line.size(); ++length) {
+            expectReadAsAlone(line.substr(0, length), line.substr(length));
+            if (HasFailure()) return;
+        }
 }
 
 // The persisted structure in a short form: per entity its pairs and, per brush, its planes' texture names

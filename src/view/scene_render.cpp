@@ -139,33 +139,54 @@ ProjectedEnd projectEnd(Scene& scene, Vec3 mapPoint) {
 // Edges in one colour, or depth-cued for colour 0; with an offset every end is moved by it first, so an
 // entity box is translated edge by edge without a copy. An edge that starts where the one before it ended
 // (a face's sides in turn) takes that end's projection: points equal as numbers give the same pixels and
-// depths, a zero of either sign included.
+// depths, a zero of either sign included. The edges are taken a block at a time: first every end of the
+// block is read and projected, in a loop short enough that the reads and divisions of many edges are under
+// way at once, and only then are the block's pens chosen and lines drawn, in the same order.
 template <typename Ends>
 void drawEdges(Scene& scene, const Ends& ends, int32_t count, int32_t colour, const Vec3* offset) {
     if (count <= 0) return;
     const double eyeDepth = scene.projector.eye().z;
+    struct VisibleEdge {
+        int32_t ax, ay, bx, by;
+        int32_t depthA, depthB;  // read for colour 0 only
+    };
+    constexpr int32_t kBlock = 64;
+    VisibleEdge block[kBlock];
     Vec3 lastEnd;
     ProjectedEnd last;
     bool hasLast = false;
-    for (int32_t i = 0; i < count; ++i) {
-        Vec3 start, end;
-        if (!ends(i, start, end)) continue;
-        if (offset != nullptr) {
-            start = start + *offset;
-            end = end + *offset;
+    for (int32_t blockStart = 0; blockStart < count; blockStart += kBlock) {
+        const int32_t blockEnd = std::min(count, blockStart + kBlock);
+        int32_t visible = 0;
+        for (int32_t i = blockStart; i < blockEnd; ++i) {
+            Vec3 start, end;
+            if (!ends(i, start, end)) continue;
+            if (offset != nullptr) {
+                start = start + *offset;
+                end = end + *offset;
+            }
+            const bool follows = hasLast && start.x == lastEnd.x && start.y == lastEnd.y && start.z == lastEnd.z;
+            const ProjectedEnd a = follows ? last : projectEnd(scene, start);
+            const ProjectedEnd b = projectEnd(scene, end);
+            lastEnd = end;
+            last = b;
+            hasLast = true;
+            if (!a.visible || !b.visible) continue;
+            VisibleEdge& edge = block[visible++];
+            edge = VisibleEdge{a.x, a.y, b.x, b.y, 0, 0};
+            if (colour == 0) {
+                edge.depthA = truncToInt32(a.point.z - eyeDepth);
+                edge.depthB = truncToInt32(b.point.z - eyeDepth);
+            }
         }
-        const bool follows = hasLast && start.x == lastEnd.x && start.y == lastEnd.y && start.z == lastEnd.z;
-        const ProjectedEnd a = follows ? last : projectEnd(scene, start);
-        const ProjectedEnd b = projectEnd(scene, end);
-        lastEnd = end;
-        last = b;
-        hasLast = true;
-        if (!a.visible || !b.visible) continue;
-        if (colour == 0)
-            selectPen(scene.dc, 0, truncToInt32(a.point.z - eyeDepth), truncToInt32(b.point.z - eyeDepth));
-        else
-            selectPen(scene.dc, colour, 0, 0);
-        drawLine(scene.dc, a.x, a.y, b.x, b.y);
+        for (int32_t k = 0; k < visible; ++k) {
+            const VisibleEdge& edge = block[k];
+            if (colour == 0)
+                selectPen(scene.dc, 0, edge.depthA, edge.depthB);
+            else
+                selectPen(scene.dc, colour, 0, 0);
+            drawLine(scene.dc, edge.ax, edge.ay, edge.bx, edge.by);
+        }
     }
 }
 

@@ -447,6 +447,56 @@ TEST_F(SceneRenderTest, EdgesInAChainDrawAsEachEdgeAlone) {
     }
 }
 
+// A list of a few hundred edges, read and projected some at a time: chains that run across the places where
+// one batch gives way to the next, hidden ends on either side of them and a short last batch. In every
+// projection the device hears, call for call, what it hears when each edge is drawn alone.
+TEST_F(SceneRenderTest, LongEdgeListsDrawAsEachEdgeAlone) {
+    std::vector<Edge> edges;
+    Vec3 at{0, 0, 0};
+    for (int32_t i = 0; i < 203; ++i) {
+        // Every 29th edge starts afresh instead of where the one before ended.
+        if (i % 29 == 28) at = Vec3{static_cast<double>(i % 17) - 8, 5.0, 20.0};
+        const Vec3 next{static_cast<double>((i * 37) % 90) - 45, static_cast<double>((i * 53) % 70) - 35,
+                        static_cast<double>((i * 71) % 360) - 200};
+        edges.push_back(Edge{at, next});
+        at = next;
+    }
+    // Ends behind the eye just before, at and after where batches meet, and in the last one.
+    for (const size_t hidden : {62u, 64u, 127u, 129u, 200u}) {
+        edges[hidden].end.z = 400;
+        edges[hidden + 1].start.z = 400;
+    }
+    const auto count = static_cast<int32_t>(edges.size());
+    View& view = document.views[0];
+    view.obliqueX = 0.5;
+    view.obliqueY = 0.25;
+    view.perspectiveBase = 1.002;
+    for (const int32_t colour : {0, static_cast<int32_t>(PenRed)}) {
+        for (int32_t projection = 1; projection <= 4; ++projection) {
+            SCOPED_TRACE("projection " + std::to_string(projection) + ", colour " + std::to_string(colour));
+            view.projection = projection;
+            beginDrawing(dc, &device);
+            device.clear();
+            drawEdgeList(document, edges.data(), count, colour, 0);
+            const std::vector<RecordedCall> together = device.calls;
+            const size_t lines = device.lines().size();
+            beginDrawing(dc, &device);
+            device.clear();
+            for (const Edge& edge : edges) drawEdgeList(document, &edge, 1, colour, 0);
+            ASSERT_EQ(together.size(), device.calls.size());
+            for (size_t i = 0; i < together.size(); ++i) {
+                SCOPED_TRACE("call " + std::to_string(i));
+                EXPECT_EQ(together[i].call, device.calls[i].call);
+                EXPECT_EQ(together[i].color, device.calls[i].color);
+                EXPECT_EQ(together[i].penColor, device.calls[i].penColor);
+                EXPECT_EQ(together[i].points, device.calls[i].points);
+            }
+            // Each hidden end leaves out the edge it ends and the one starting there.
+            EXPECT_EQ(lines, edges.size() - 10);
+        }
+    }
+}
+
 TEST_F(SceneRenderTest, MissingViewsContextsAndRecordsDrawNothing) {
     appendView(document);  // view 1 has no drawing context
     const std::pair<const char*, std::function<void()>> calls[] = {

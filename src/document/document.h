@@ -210,13 +210,18 @@ inline bool edgePoints(const Brush& brush, const BrushEdge& edge, Vec3& start, V
 
 struct Entity {
     std::vector<KeyValue> keyValues;
-    int32_t keyValueCount = 0;
     std::vector<Brush> brushes;
-    int32_t brushCount = 0;
     // Derived by refreshEntity.
     Vec3 origin;
-    int32_t entityBoxIndex = -1;
+    // The counts stand together after the 8-byte fields, where they leave no gap between them.
+    int32_t keyValueCount = 0;
+    int32_t brushCount = 0;
+    int32_t entityBoxIndex = -1;  // derived by refreshEntity
 };
+
+// A map holds an entity record for every light and monster, and a read moves each one twice: the two tables,
+// the origin, the three counts and the four bytes that round the record up to 8.
+static_assert(sizeof(Entity) == 2 * sizeof(std::vector<KeyValue>) + sizeof(Vec3) + 4 * sizeof(int32_t));
 
 enum SelectionKind : int32_t {
     KindNone = 0,

@@ -58,7 +58,8 @@ struct Slots {
     std::unique_ptr<std::atomic<int32_t>[]> places;
 };
 
-// The slot that holds the pair's place, or the free one where it would go.
+// The slot that holds the pair's place, or the free one where it would go; only under the lock, where no
+// other thread fills a slot.
 std::atomic<int32_t>& slotOf(const Slots& table, const Key& key, uint64_t hash) {
     for (std::size_t slot = static_cast<std::size_t>(hash) & table.mask;; slot = (slot + 1) & table.mask) {
         std::atomic<int32_t>& entry = table.places[slot];
@@ -75,10 +76,17 @@ struct Lookup {
     // Every table made, the current one last: a probe may still be going on in an older one.
     std::vector<std::unique_ptr<Slots>> tables;
 
-    // The pair's place, or -1 when the table does not hold it yet; needs no lock.
+    // The pair's place, or -1 when the table does not hold it yet; needs no lock. The place returned is the one
+    // compared: a slot found free may be taken by another pair the moment after, so it is not read again.
     int32_t seek(const Key& key, uint64_t hash) const {
         const Slots* table = current.load(std::memory_order_acquire);
-        return table != nullptr ? slotOf(*table, key, hash).load(std::memory_order_acquire) : -1;
+        if (table == nullptr) return -1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & table->mask;; slot = (slot + 1) & table->mask) {
+            const int32_t place = table->places[slot].load(std::memory_order_acquire);
+            if (place < 0) return -1;
+            const TextureAxes& pair = pairAt(place);
+            if (Key::of(pair.u, pair.v) == key) return place;
+        }
     }
 
     // Only under the lock.

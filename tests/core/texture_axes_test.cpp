@@ -96,6 +96,36 @@ TEST(TextureAxes, ThreadsInterningAtOnceAgreeOnEveryPlace) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two pairs share a place";
 }
 
+// Threads each adding pairs no other thread has, all at once, get places that hold their own pairs. Two pairs
+// looked for at the same time can come to the same free slot of the table, which one of them then takes; a
+// look-up must give the place it compared, not what the slot holds a moment later. Rounds of new pairs keep
+// many of them at the ends of the table's runs of taken slots at once, where they meet. It is a race: a look-up
+// that reads the slot again failed this test in about one run in five.
+TEST(TextureAxes, ThreadsAddingNewPairsAtOnceEachGetTheirOwn) {
+    constexpr int32_t kThreads = 8;
+    constexpr int32_t kRounds = 200;
+    constexpr int32_t kPairsPerRound = 100;
+    int32_t wrong = 0;
+    for (int32_t round = 0; round < kRounds && wrong == 0; ++round) {
+        std::atomic<int32_t> waiting{kThreads};
+        std::vector<int32_t> wrongOf(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) std::this_thread::yield();
+                for (int32_t n = 0; n < kPairsPerRound; ++n) {
+                    const TextureAxes pair{Vec3{-3.5 - t, 0.5 + n, 11.0 + round}, Vec3{0.25, -8, 1}};
+                    const TextureAxes& read = textureAxesAt(internTextureAxes(pair.u, pair.v));
+                    if (!sameBits(read.u, pair.u) || !sameBits(read.v, pair.v)) ++wrongOf[static_cast<std::size_t>(t)];
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        for (int32_t count : wrongOf) wrong += count;
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
+}
+
 // Pairs the table holds keep their place, for threads that look them up while another thread adds enough new
 // pairs to grow the table several times over, and no pair is ever given a second place.
 TEST(TextureAxes, HeldPairsKeepTheirPlaceWhileTheTableGrows) {

@@ -41,6 +41,7 @@ void BM_OpenToFirstFrameOnAllCores(benchmark::State& state) {
     const auto side = static_cast<int32_t>(state.range(0));
     const std::string map = mapFileOf(side);
     double open = 1e30;
+    double slowest = 0;
     double read = 1e30;
     for (auto _ : state) {
         double figures[4];
@@ -49,16 +50,20 @@ void BM_OpenToFirstFrameOnAllCores(benchmark::State& state) {
             break;
         }
         open = std::min(open, figures[0]);
+        slowest = std::max(slowest, figures[0]);
         read = std::min(read, figures[1]);
     }
     if (side != 1) std::filesystem::remove_all(std::filesystem::path(map).parent_path());
     state.counters["best_ms"] = open;
+    // A fresh process's first Open varies much more than a read does (the kernel's fresh pages), so the
+    // slowest of the processes is shown beside the best.
+    state.counters["slowest_ms"] = slowest;
     state.counters["floor_ms"] = read;
     state.counters["x_floor"] = open / read;
     state.counters["cores"] = zd::usableCores();
     state.counters["copies"] = side * side;
 }
-BENCHMARK(BM_OpenToFirstFrameOnAllCores)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenToFirstFrameOnAllCores)->ArgName("side")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

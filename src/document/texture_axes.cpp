@@ -58,15 +58,21 @@ struct Slots {
     std::unique_ptr<std::atomic<int32_t>[]> places;
 };
 
-// The slot that holds the pair's place, or the free one where it would go; only under the lock, where no
-// other thread fills a slot.
-std::atomic<int32_t>& slotOf(const Slots& table, const Key& key, uint64_t hash) {
+// Where a walk of the table from the pair's hash stopped: at the slot holding the pair, or at the free one
+// where it would go, with the place the walk read there (-1 for a free slot). A walk without the lock must use
+// that place and not read the slot again: a free slot may be taken by another pair the moment after.
+struct Probe {
+    std::atomic<int32_t>* slot;
+    int32_t place;
+};
+
+Probe probe(const Slots& table, const Key& key, uint64_t hash) {
     for (std::size_t slot = static_cast<std::size_t>(hash) & table.mask;; slot = (slot + 1) & table.mask) {
         std::atomic<int32_t>& entry = table.places[slot];
         const int32_t place = entry.load(std::memory_order_acquire);
-        if (place < 0) return entry;
+        if (place < 0) return Probe{&entry, -1};
         const TextureAxes& pair = pairAt(place);
-        if (Key::of(pair.u, pair.v) == key) return entry;
+        if (Key::of(pair.u, pair.v) == key) return Probe{&entry, place};
     }
 }
 
@@ -76,17 +82,10 @@ struct Lookup {
     // Every table made, the current one last: a probe may still be going on in an older one.
     std::vector<std::unique_ptr<Slots>> tables;
 
-    // The pair's place, or -1 when the table does not hold it yet; needs no lock. The place returned is the one
-    // compared: a slot found free may be taken by another pair the moment after, so it is not read again.
+    // The pair's place, or -1 when the table does not hold it yet; needs no lock.
     int32_t seek(const Key& key, uint64_t hash) const {
         const Slots* table = current.load(std::memory_order_acquire);
-        if (table == nullptr) return -1;
-        for (std::size_t slot = static_cast<std::size_t>(hash) & table->mask;; slot = (slot + 1) & table->mask) {
-            const int32_t place = table->places[slot].load(std::memory_order_acquire);
-            if (place < 0) return -1;
-            const TextureAxes& pair = pairAt(place);
-            if (Key::of(pair.u, pair.v) == key) return place;
-        }
+        return table != nullptr ? probe(*table, key, hash).place : -1;
     }
 
     // Only under the lock.
@@ -99,7 +98,7 @@ struct Lookup {
                 if (place < 0) continue;
                 const TextureAxes& pair = pairAt(place);
                 const Key key = Key::of(pair.u, pair.v);
-                slotOf(*larger, key, hashOf(key)).store(place, std::memory_order_relaxed);
+                probe(*larger, key, hashOf(key)).slot->store(place, std::memory_order_relaxed);
             }
         current.store(larger.get(), std::memory_order_release);
         tables.push_back(std::move(larger));
@@ -110,9 +109,9 @@ struct Lookup {
         const int32_t count = pairCount.load(std::memory_order_relaxed);
         const Slots* table = current.load(std::memory_order_relaxed);
         if (table == nullptr || static_cast<std::size_t>(count) * 2 >= table->mask + 1) grow();
-        std::atomic<int32_t>& slot = slotOf(*current.load(std::memory_order_relaxed), key, hash);
-        const int32_t held = slot.load(std::memory_order_relaxed);
-        if (held >= 0) return held;
+        // Under the lock no other thread fills a slot, so the walk's slot stays as it read it.
+        const Probe found = probe(*current.load(std::memory_order_relaxed), key, hash);
+        if (found.place >= 0) return found.place;
         // Two thousand million distinct pairs would take a hundred gigabytes before the places ran out.
         const PlaceSpot spot = placeSpotOf(count);
         TextureAxes* entries = chunks[spot.chunk].load(std::memory_order_relaxed);
@@ -122,7 +121,7 @@ struct Lookup {
         }
         entries[spot.offset] = TextureAxes{u, v};
         pairCount.store(count + 1, std::memory_order_release);
-        slot.store(count, std::memory_order_release);
+        found.slot->store(count, std::memory_order_release);
         return count;
     }
 };
